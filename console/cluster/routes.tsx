@@ -1,0 +1,5 @@
+import type React from "react";
+
+// Pages of the cluster views, keyed by route path. The frame's route table
+// renders the page registered here and a placeholder for paths not yet present.
+export const clusterPages: Partial<Record<string, React.LazyExoticComponent<React.ComponentType>>> = {};
