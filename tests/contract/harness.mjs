@@ -1,0 +1,201 @@
+// Starts the real tarvel-core-sim for contract tests and talks to it.
+//
+//   const sim = await startSim();            // port 0, address read from its first line
+//   const tokens = await signIn(sim);        // demo/admin by default
+//   const res = await call(sim, '/buyer/cluster/stats/summary', { tokens });
+//   await sim.stop();
+//
+// The binary comes from TARVEL_SIM_BIN (default build/release/bin/tarvel-core-sim).
+import { spawn } from 'node:child_process';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const simBinary =
+  process.env.TARVEL_SIM_BIN || path.join(repoRoot, 'build/release/bin/tarvel-core-sim');
+
+export const DEMO_PASSWORD = 'tarvel-demo';
+
+// Starts the simulator on a free loopback port. `args` are appended to the defaults
+// (--port 0 --seed 1); later flags win. Resolves once it prints its address.
+export async function startSim({ args = [], env = {}, startTimeoutMs = 20000 } = {}) {
+  const child = spawn(simBinary, ['--port', '0', '--seed', '1', ...args], {
+    env: { ...process.env, ...env },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let stdout = '';
+  let stderr = '';
+  child.stderr.on('data', (chunk) => {
+    stderr += chunk;
+  });
+  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+
+  const baseUrl = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      reject(new Error(`tarvel-core-sim did not report its address in time\n${stdout}\n${stderr}`));
+    }, startTimeoutMs);
+    child.stdout.on('data', (chunk) => {
+      stdout += chunk;
+      const match = /listening on (http:\/\/\S+)/.exec(stdout);
+      if (match) {
+        clearTimeout(timer);
+        resolve(match[1].replace(/\/$/, ''));
+      }
+    });
+    child.once('error', (err) => {
+      clearTimeout(timer);
+      reject(err);
+    });
+    exited.then(({ code, signal }) => {
+      clearTimeout(timer);
+      reject(new Error(`tarvel-core-sim exited early (${code ?? signal})\n${stdout}\n${stderr}`));
+    });
+  });
+
+  return {
+    baseUrl, // e.g. http://127.0.0.1:41234
+    apiBase: `${baseUrl}/api/v1`,
+    process: child,
+    output: () => ({ stdout, stderr }),
+    // SIGTERM and wait; resolves with the exit code and signal.
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+      return exited;
+    },
+  };
+}
+
+// Sends one request below /api/v1 (or an absolute path starting with "/__sim" or "/"
+// when `raw` is set). JSON bodies are encoded; the answer's body is parsed when it is JSON.
+export async function call(sim, pathBelowApi, { method = 'GET', body, tokens, headers = {}, raw = false } = {}) {
+  const url = raw ? `${sim.baseUrl}${pathBelowApi}` : `${sim.apiBase}${pathBelowApi}`;
+  const allHeaders = { ...(tokens ? authHeaders(tokens) : {}), ...headers };
+  const init = { method, headers: allHeaders, redirect: 'manual' };
+  if (body !== undefined) {
+    init.body = typeof body === 'string' ? body : JSON.stringify(body);
+    if (!Object.keys(allHeaders).some((h) => h.toLowerCase() === 'content-type')) {
+      allHeaders['Content-Type'] = 'application/json';
+    }
+  }
+  const res = await fetch(url, init);
+  const text = await res.text();
+  let json;
+  try {
+    json = text ? JSON.parse(text) : undefined;
+  } catch {
+    json = undefined;
+  }
+  return { status: res.status, headers: res.headers, text, body: json };
+}
+
+// The headers every authenticated console request carries.
+export function authHeaders(tokens) {
+  return { Authorization: `Bearer ${tokens.access_token}`, 'X-Enterprise-Id': tokens.org_id };
+}
+
+// Password sign-in; resolves with the token response (access_token, org_id, …).
+export async function signIn(sim, { company = 'demo', username = 'admin', password = DEMO_PASSWORD } = {}) {
+  const res = await call(sim, '/auth/headless-login', {
+    method: 'POST',
+    body: { companyName: company, username, password, productId: 'buyer-cluster' },
+  });
+  if (res.status !== 200) throw new Error(`sign-in ${company}/${username} failed: ${res.status} ${res.text}`);
+  return res.body;
+}
+
+// Decodes the claims of a JWT without checking it.
+export function decodeClaims(jwt) {
+  const part = jwt.split('.')[1];
+  return JSON.parse(Buffer.from(part, 'base64url').toString('utf8'));
+}
+
+// Opens the event stream with the access token and collects its frames.
+// `next(pred, timeoutMs)` resolves with the first frame ({event, data, comment}) matching pred.
+export async function openEventStream(sim, accessToken, { headers = {} } = {}) {
+  const controller = new AbortController();
+  const res = await fetch(
+    `${sim.apiBase}/buyer/cluster/events?access_token=${encodeURIComponent(accessToken)}`,
+    { headers, signal: controller.signal },
+  );
+  const frames = [];
+  const waiters = [];
+  let ended = false;
+  const deliver = () => {
+    for (const waiter of [...waiters]) {
+      const frame = frames.find(waiter.pred);
+      if (frame) {
+        waiters.splice(waiters.indexOf(waiter), 1);
+        clearTimeout(waiter.timer);
+        waiter.resolve(frame);
+      } else if (ended) {
+        waiters.splice(waiters.indexOf(waiter), 1);
+        clearTimeout(waiter.timer);
+        waiter.reject(new Error('event stream ended'));
+      }
+    }
+  };
+  if (res.ok && res.body) {
+    (async () => {
+      const decoder = new TextDecoder();
+      let buffer = '';
+      try {
+        for await (const chunk of res.body) {
+          buffer += decoder.decode(chunk, { stream: true });
+          let cut;
+          while ((cut = buffer.indexOf('\n\n')) >= 0) {
+            frames.push(parseFrame(buffer.slice(0, cut)));
+            buffer = buffer.slice(cut + 2);
+          }
+          deliver();
+        }
+      } catch {
+        // aborted or dropped
+      }
+      ended = true;
+      deliver();
+    })();
+  }
+  return {
+    status: res.status,
+    headers: res.headers,
+    frames,
+    get ended() {
+      return ended;
+    },
+    next(pred = () => true, timeoutMs = 10000) {
+      return new Promise((resolve, reject) => {
+        const waiter = { pred, resolve, reject };
+        waiter.timer = setTimeout(() => {
+          waiters.splice(waiters.indexOf(waiter), 1);
+          reject(new Error(`no matching event within ${timeoutMs} ms`));
+        }, timeoutMs);
+        waiters.push(waiter);
+        deliver();
+      });
+    },
+    close() {
+      controller.abort();
+    },
+    text: res.ok ? undefined : await res.text(),
+  };
+}
+
+function parseFrame(block) {
+  const frame = { event: undefined, data: undefined, comment: undefined, raw: block };
+  const dataLines = [];
+  for (const line of block.split('\n')) {
+    if (line.startsWith(':')) frame.comment = (frame.comment ?? '') + line.slice(1).trim();
+    else if (line.startsWith('event:')) frame.event = line.slice(6).trim();
+    else if (line.startsWith('data:')) dataLines.push(line.slice(5).replace(/^ /, ''));
+  }
+  if (dataLines.length) {
+    const text = dataLines.join('\n');
+    try {
+      frame.data = JSON.parse(text);
+    } catch {
+      frame.data = text;
+    }
+  }
+  return frame;
+}
