@@ -1,0 +1,74 @@
+#include "simulator/cluster/sim_time.hpp"
+
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+
+namespace tarvel::sim::cluster {
+namespace {
+
+std::tm utc_parts(Millis at) {
+  const std::time_t seconds = static_cast<std::time_t>(floor_to(at, kSecond) / kSecond);
+  std::tm parts{};
+  gmtime_r(&seconds, &parts);
+  return parts;
+}
+
+bool read_int(std::string_view text, std::size_t pos, std::size_t len, int& out) {
+  if (pos + len > text.size()) return false;
+  const char* first = text.data() + pos;
+  const auto result = std::from_chars(first, first + len, out);
+  return result.ec == std::errc{} && result.ptr == first + len;
+}
+
+}  // namespace
+
+std::string iso_time(Millis at) {
+  const std::tm parts = utc_parts(at);
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
+                parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
+                static_cast<int>(at - floor_to(at, kSecond)));
+  return buffer;
+}
+
+std::string iso_date(Millis at) { return iso_time(at).substr(0, 10); }
+
+std::optional<Millis> parse_time(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  if (text.find('-') == std::string_view::npos) {
+    Millis value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc{} || result.ptr != text.data() + text.size()) return std::nullopt;
+    return value;
+  }
+  std::tm parts{};
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (!read_int(text, 0, 4, year) || text.size() < 19 || text[4] != '-' ||
+      !read_int(text, 5, 2, month) || text[7] != '-' || !read_int(text, 8, 2, day) ||
+      text[10] != 'T' || !read_int(text, 11, 2, hour) || text[13] != ':' ||
+      !read_int(text, 14, 2, minute) || text[16] != ':' || !read_int(text, 17, 2, second)) {
+    return std::nullopt;
+  }
+  std::size_t pos = 19;
+  int millis = 0;
+  if (pos < text.size() && text[pos] == '.') {
+    ++pos;
+    int scale = 100;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+      millis += (text[pos] - '0') * scale;
+      scale /= 10;
+      ++pos;
+    }
+  }
+  if (pos + 1 != text.size() || text[pos] != 'Z') return std::nullopt;
+  parts.tm_year = year - 1900;
+  parts.tm_mon = month - 1;
+  parts.tm_mday = day;
+  parts.tm_hour = hour;
+  parts.tm_min = minute;
+  parts.tm_sec = second;
+  return static_cast<Millis>(timegm(&parts)) * kSecond + millis;
+}
+
+}  // namespace tarvel::sim::cluster
