@@ -1,0 +1,14 @@
+// Cache keys of the cluster views. Every key is built here so that a view and the
+// code that marks it stale can never disagree on its spelling.
+
+export type TaskFilterKey = "all" | "running" | "completed" | "failed" | "pending";
+
+export const clusterKeys = {
+  summary: () => ["cluster", "stats", "summary"] as const,
+  recentFailed: () => ["cluster", "tasks", "recent-failed"] as const,
+  timeline: (filter: TaskFilterKey) => ["cluster.tasks.timeline", filter] as const,
+  timelineCounts: () => ["cluster.tasks.timeline.counts"] as const,
+  failures: () => ["cluster.tasks.failures"] as const,
+  decision: (buyerTaskId: string) => ["cluster.decision", buyerTaskId] as const,
+  artifacts: (taskId: string) => ["cluster.task.artifacts", taskId] as const,
+};

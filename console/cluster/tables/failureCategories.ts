@@ -1,0 +1,109 @@
+import type { Tone } from "./taskStatus";
+
+// Classification of failure reason texts into categories. The first category whose
+// pattern matches the reason wins, so narrow patterns come before broad ones.
+
+export interface SuggestedAction {
+  label: string;
+  tone: Tone;
+}
+
+export interface FailureCategory {
+  key: string;
+  label: string;
+  tone: Tone;
+  action?: SuggestedAction;
+  /** Extra next steps shown in the failure diagnosis tab. */
+  hints: readonly string[];
+}
+
+interface CategoryRule extends FailureCategory {
+  pattern: RegExp;
+}
+
+const RULES: readonly CategoryRule[] = [
+  {
+    key: "no-capacity",
+    label: "无可用节点",
+    tone: "warning",
+    pattern: /no-cluster-nodes|no (eligible |online )?nodes?|capacity|quota exceeded/i,
+    action: { label: "扩容节点", tone: "warning" },
+    hints: ["检查自动伸缩是否达到上限或预算已用尽", "确认各区域是否有在线节点"],
+  },
+  {
+    key: "captcha",
+    label: "验证码拦截",
+    tone: "warning",
+    pattern: /captcha|robot check|验证码|challenge/i,
+    action: { label: "更换出口代理", tone: "warning" },
+    hints: ["同一出口 IP 短时间内请求过多时常见", "查看失败截图确认验证码类型"],
+  },
+  {
+    key: "account-auth",
+    label: "账号登录失效",
+    tone: "danger",
+    pattern: /sign[- ]?in|log[- ]?in|session (expired|invalid)|unauthori[sz]ed|credential|otp|two-step|2fa/i,
+    action: { label: "重新登录账号", tone: "danger" },
+    hints: ["在账号监控中确认该账号的登录状态", "需要人工完成二次验证时请联系账号负责人"],
+  },
+  {
+    key: "account-risk",
+    label: "账号风控",
+    tone: "danger",
+    pattern: /suspend|locked|banned|blocked account|risk/i,
+    action: { label: "暂停该账号", tone: "danger" },
+    hints: ["暂停该账号的派发,避免风险扩大", "核对近期是否有异常下单或频繁登录"],
+  },
+  {
+    key: "proxy",
+    label: "代理 / 网络故障",
+    tone: "secondary",
+    pattern: /proxy|egress|tunnel|econn(reset|refused)|enotfound|dns|net::err|socket|tls|ssl|network/i,
+    action: { label: "更换出口代理", tone: "secondary" },
+    hints: ["检查代理供应商的可用率", "同一代理会话的其他任务是否也失败"],
+  },
+  {
+    key: "timeout",
+    label: "执行超时",
+    tone: "warning",
+    pattern: /time(d)?[ -]?out|deadline|lease expired|超时/i,
+    action: { label: "重派", tone: "primary" },
+    hints: ["查看节点负载,超时常见于过载节点", "页面加载慢时可对比 HAR 中的慢请求"],
+  },
+  {
+    key: "page-changed",
+    label: "页面结构变化",
+    tone: "secondary",
+    pattern: /selector|element|locator|xpath|not found on page|layout|playbook step/i,
+    action: { label: "修复 Playbook", tone: "secondary" },
+    hints: ["对比失败截图与 Playbook 中的选择器", "市场页面改版时通常会批量出现此类失败"],
+  },
+  {
+    key: "browser-crash",
+    label: "浏览器崩溃",
+    tone: "danger",
+    pattern: /crash|browser (exited|closed|disconnected)|target closed|out of memory|oom|sigkill|sigsegv/i,
+    action: { label: "检查节点", tone: "danger" },
+    hints: ["查看节点日志中浏览器进程的退出原因", "同一节点反复崩溃时考虑排空该节点"],
+  },
+];
+
+export const UNCLASSIFIED: FailureCategory = {
+  key: "unclassified",
+  label: "未分类",
+  tone: "default",
+  action: { label: "人工排查", tone: "default" },
+  hints: [],
+};
+
+const BY_KEY = new Map<string, FailureCategory>(RULES.map((rule) => [rule.key, rule]));
+
+/** Category of a failure reason; the unclassified category when nothing matches. */
+export function classifyFailure(reason: string | undefined | null): FailureCategory {
+  if (!reason) return UNCLASSIFIED;
+  return RULES.find((rule) => rule.pattern.test(reason)) ?? UNCLASSIFIED;
+}
+
+export function failureCategoryByKey(key: string): FailureCategory {
+  return BY_KEY.get(key) ?? UNCLASSIFIED;
+}
