@@ -26,7 +26,8 @@ struct SessionWriteGuard {
 // "userKey" (string or null) and "updatedAt" (integer or null); absent keys mean null and
 // other keys are ignored. Repeated keys are caught by the strict reader of the whole text
 // (tarvel::json::parse_strict), since a parsed object no longer shows them.
-std::expected<SessionWriteGuard, std::string> parse_session_write_guard(const nlohmann::json& value);
+std::expected<SessionWriteGuard, std::string> parse_session_write_guard(
+    const nlohmann::json& value);
 
 // True when the guard describes the store: every value equal to the stored session, or,
 // with no session stored, all values null and no logout marker.

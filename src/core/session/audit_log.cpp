@@ -1,0 +1,34 @@
+#include "core/session/audit_log.hpp"
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/process_info.hpp"
+
+namespace tarvel::session {
+
+std::string logout_audit_line(std::int64_t at, std::uint32_t pid, std::string_view process) {
+  // nlohmann::json keeps object keys sorted, which is the order the log promises.
+  const nlohmann::json record = {
+      {"at", at}, {"event", "explicit_logout"}, {"pid", pid}, {"process", process}};
+  return record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string current_process_name() {
+  const auto exe = platform::executable_path();
+  if (!exe || !exe->has_filename()) {
+    return "unknown";
+  }
+  return exe->filename().string();
+}
+
+void append_logout_record(const SessionPaths& paths, std::int64_t at) {
+  std::ofstream out(paths.audit_log, std::ios::binary | std::ios::app);
+  if (!out) {
+    return;
+  }
+  out << logout_audit_line(at, platform::process_id(), current_process_name()) << '\n';
+}
+
+}  // namespace tarvel::session

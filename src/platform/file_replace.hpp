@@ -1,0 +1,15 @@
+#pragma once
+// Replaces one file by another in a single step, so readers see the old or the new file,
+// never a half-written one.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace tarvel::platform {
+
+// Moves `from` over `to`, replacing `to` if it exists. On failure `from` stays in place.
+std::expected<void, std::string> replace_file(const std::filesystem::path& from,
+                                              const std::filesystem::path& to);
+
+}  // namespace tarvel::platform

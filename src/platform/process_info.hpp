@@ -1,0 +1,15 @@
+#pragma once
+// Facts about the running process.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace tarvel::platform {
+
+std::uint32_t process_id();
+
+// Full path of the running program, when the system can tell it.
+std::optional<std::filesystem::path> executable_path();
+
+}  // namespace tarvel::platform
