@@ -1,0 +1,18 @@
+import { currentAccessToken, currentOrgId } from "../auth/sessionStore";
+import { API_BASE } from "./apiBase";
+
+export interface AuthorizedFetchOptions {
+  baseUrl?: string;
+}
+
+/** A bare fetch with the bearer token and organisation; the caller reads the status. */
+export function authorizedFetch(path: string, init: RequestInit = {}, session: AuthorizedFetchOptions = {}): Promise<Response> {
+  const base = session.baseUrl ?? API_BASE;
+  const url = path.startsWith("http") ? path : `${base}${path.startsWith("/") ? "" : "/"}${path}`;
+  const headers = new Headers(init.headers);
+  const token = currentAccessToken();
+  const orgId = currentOrgId();
+  if (token) headers.set("Authorization", `Bearer ${token}`);
+  if (orgId) headers.set("X-Enterprise-Id", orgId);
+  return fetch(url, { ...init, headers, credentials: "include" });
+}
