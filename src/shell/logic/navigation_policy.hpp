@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string_view>
+
+// Decides what the web view does with a navigation. Only the program's own origin is ever loaded,
+// so the bridge is only reachable from the console; web addresses go to the system browser
+// (that is also how single sign-on leaves the window), everything else is refused.
+namespace tarvel::shell {
+
+enum class NavigationVerdict {
+  load,          // the app origin (or an about: document, which inherits its parent's origin)
+  open_outside,  // an http(s) address: hand it to the system's default handler, keep the window
+  refuse,        // any other scheme
+};
+
+// `uri` is the target as the web view reports it (already canonical). The web view does not say
+// which frame navigates, so a foreign frame is treated like the window: it never loads inside.
+NavigationVerdict judge_navigation(std::string_view uri);
+
+// True when `uri` is a document of the program's own origin.
+bool is_app_origin_uri(std::string_view uri);
+
+}  // namespace tarvel::shell

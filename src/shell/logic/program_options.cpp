@@ -1,0 +1,52 @@
+#include "logic/program_options.hpp"
+
+#include "logic/app_identity.hpp"
+
+namespace tarvel::shell {
+
+ProgramOptions read_program_options(const std::vector<std::string>& argv) {
+  ProgramOptions options;
+  for (std::size_t i = 1; i < argv.size(); ++i) {
+    const auto& arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
+    } else if (arg == "--automation") {
+      options.automation = true;
+    } else {
+      options.arguments.push_back(arg);
+    }
+  }
+  return options;
+}
+
+std::string help_text() {
+  std::string text;
+  text += "Usage: ";
+  text += program_name;
+  text += " [LINK | --handoff=TICKET | TICKET]\n\n";
+  text += product_name;
+  text +=
+      " — the desktop console of the remote browser cluster.\n"
+      "Only one instance runs per user session: a later launch hands its arguments to the\n"
+      "running one and exits.\n\n"
+      "Arguments:\n"
+      "  tarvel-buyer-cluster://sso/result?...  a single sign-on result for the console\n"
+      "  --handoff=TICKET, TICKET, or a link with ticket=TICKET\n"
+      "                                         a launcher ticket (40 hexadecimal digits),\n"
+      "                                         taken from later launches\n\n"
+      "Options:\n"
+      "  -h, --help      show this help and exit\n"
+      "  --version       show the version and exit\n"
+      "  --automation    allow a WebDriver client to drive the window (tests)\n\n"
+      "Environment:\n"
+      "  TARVEL_SESSION_RUNTIME_DIR  where the shared session file lives\n";
+  return text;
+}
+
+std::string version_text() {
+  return std::string(program_name) + " " + std::string(program_version) + "\n";
+}
+
+}  // namespace tarvel::shell

@@ -1,0 +1,66 @@
+#include "logic/navigation_policy.hpp"
+#include "logic/external_url.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tarvel::shell {
+namespace {
+
+TEST(NavigationPolicy, LoadsOnlyTheAppOriginAndSendsWebAddressesOutside) {
+  struct Case {
+    const char* uri;
+    NavigationVerdict expected;
+  };
+  const Case cases[] = {
+      {"tarvel-app://localhost/", NavigationVerdict::load},
+      {"tarvel-app://localhost", NavigationVerdict::load},
+      {"tarvel-app://localhost/tasks/live?tab=1#x", NavigationVerdict::load},
+      {"about:blank", NavigationVerdict::load},
+      // single sign-on leaves through the system browser; the window stays on the console
+      {"http://localhost:4200/api/v1/auth/sso/feishu/"
+       "authorize?returnTo=tarvel-app%3A%2F%2Flocalhost&slug=demo",
+       NavigationVerdict::open_outside},
+      {"https://example.com/", NavigationVerdict::open_outside},
+      {"HTTPS://example.com/", NavigationVerdict::open_outside},
+      // look-alikes of the app origin are other origins
+      {"tarvel-app://localhost.evil.example/", NavigationVerdict::refuse},
+      {"tarvel-app://localhost:8080/", NavigationVerdict::refuse},
+      {"tarvel-app://other/", NavigationVerdict::refuse},
+      {"file:///etc/passwd", NavigationVerdict::refuse},
+      {"data:text/html,<script>1</script>", NavigationVerdict::refuse},
+      {"javascript:alert(1)", NavigationVerdict::refuse},
+      {"tarvel-buyer-cluster://sso/result?ok=1", NavigationVerdict::refuse},
+      {"", NavigationVerdict::refuse},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(judge_navigation(c.uri), c.expected) << c.uri;
+  }
+}
+
+TEST(ExternalUrl, AcceptsWebAddressesOnly) {
+  EXPECT_EQ(check_external_url("https://cdn.example.com/lightpanda-1.2.tar.gz").value(),
+            "https://cdn.example.com/lightpanda-1.2.tar.gz");
+  EXPECT_TRUE(check_external_url("HTTP://example.com"));
+
+  const char* refused[] = {"file:///etc/passwd",
+                           "mailto:ops@example.com",
+                           "ftp://example.com/x",
+                           "tarvel-buyer-cluster://sso/result?ok=1",
+                           "javascript:alert(1)",
+                           "example.com/path",
+                           "https:example.com",
+                           "https:///path",
+                           "https://exa mple.com/",
+                           "https://example.com/\n",
+                           ""};
+  for (const char* url : refused) {
+    const auto checked = check_external_url(url);
+    ASSERT_FALSE(checked) << url;
+    EXPECT_FALSE(checked.error().empty());
+  }
+  EXPECT_NE(check_external_url("file:///etc/passwd").error().find("only http and https"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarvel::shell
