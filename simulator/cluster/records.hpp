@@ -190,6 +190,7 @@ struct Vm {
   std::string instance_id;
   std::string node_id;
   std::string proxy_domain;
+  std::string ssh_hint;
   bool has_login_password = false;
   std::optional<Millis> cert_not_after;  // the tunnel certificate installed on the machine
   // Pool sizing requested at creation, applied to the node it becomes.
