@@ -21,7 +21,9 @@ type UserListener = (next: string | null, previous: string | null) => void;
 
 const tokenListeners = new Set<TokenListener>();
 const userListeners = new Set<UserListener>();
-let announcedIdentity: string | null = null;
+// Seeded from the set already in the window (a reload), so that the first refresh after a
+// reload is not mistaken for a change of identity that would rebuild the console.
+let announcedIdentity: string | null = identityOf(readStoredTokens());
 
 export function onTokensChanged(listener: TokenListener): () => void {
   tokenListeners.add(listener);

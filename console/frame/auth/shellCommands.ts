@@ -69,12 +69,16 @@ export interface ShellSessionRecord {
   [extra: string]: unknown;
 }
 
-/** Reads the store directly; a shell without the command reads as empty. */
-export async function readShellRecord(): Promise<ShellSessionRecord | null> {
+/**
+ * Reads the store directly: null when it is empty, undefined when there is nothing to read
+ * (no shell, or a shell without the command).
+ */
+export async function readShellRecord(): Promise<ShellSessionRecord | null | undefined> {
+  if (!isShellAvailable()) return undefined;
   try {
     return (await invoke<ShellSessionRecord | null>("read_session_credential")) ?? null;
   } catch (error) {
-    if (isMissingCommandError(error)) return null;
+    if (isMissingCommandError(error)) return undefined;
     throw new Error(shellErrorText(error));
   }
 }
