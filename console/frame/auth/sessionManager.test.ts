@@ -155,7 +155,7 @@ describe("restoring against the shell's store", () => {
 
     const [write] = shell.commandCalls("write_session_credential");
     expect(write?.["expectedSession"]).toEqual({ accessToken: null, refreshToken: null, userKey: null, updatedAt: null });
-    expect(shell.store?.accessToken).toBe(mine.accessToken);
+    expect((shell.store as { accessToken?: string } | null)?.accessToken).toBe(mine.accessToken);
   });
 
   test("a shell event reconciles the page with the store", async () => {
