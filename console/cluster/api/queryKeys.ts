@@ -6,6 +6,8 @@ export type TaskFilterKey = "all" | "running" | "completed" | "failed" | "pendin
 export const clusterKeys = {
   summary: () => ["cluster", "stats", "summary"] as const,
   recentFailed: () => ["cluster", "tasks", "recent-failed"] as const,
+  /** Every filter's main list of the live queue. */
+  timelineAll: () => ["cluster.tasks.timeline"] as const,
   timeline: (filter: TaskFilterKey) => ["cluster.tasks.timeline", filter] as const,
   timelineCounts: () => ["cluster.tasks.timeline.counts"] as const,
   failures: () => ["cluster.tasks.failures"] as const,

@@ -1,5 +1,5 @@
 import type { ClusterSummary } from "../api/types";
-import type { Tone } from "../tables/taskStatus";
+import type { Tone } from "../../frame/ui";
 
 /** What the cards show before any summary has arrived, or when none could be read. */
 export const EMPTY_SUMMARY: ClusterSummary = {

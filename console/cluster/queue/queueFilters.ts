@@ -1,5 +1,5 @@
 import type { TaskFilterKey } from "../api/queryKeys";
-import type { Tone } from "../tables/taskStatus";
+import type { Tone } from "../../frame/ui";
 
 export interface QueueFilter {
   key: TaskFilterKey;

@@ -1,4 +1,4 @@
-import type { Tone } from "./taskStatus";
+import type { Tone } from "../../frame/ui";
 
 // Classification of failure reason texts into categories. The first category whose
 // pattern matches the reason wins, so narrow patterns come before broad ones.

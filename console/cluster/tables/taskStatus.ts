@@ -1,6 +1,5 @@
 // Status words and colours of cluster tasks, shared by the queue and the drawers.
-
-export type Tone = "default" | "primary" | "secondary" | "success" | "warning" | "danger";
+import type { Tone } from "../../frame/ui";
 
 export interface StatusStyle {
   label: string;

@@ -1,0 +1,39 @@
+import { TrendingUp } from "lucide-react";
+import { CartesianGrid, Line, LineChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from "recharts";
+import { EmptyState, SectionCard } from "../../frame/ui";
+import type { TrendPoint } from "../api/types";
+import { PanelPlaceholder } from "./PanelPlaceholder";
+
+export function TrendPanel({ trend, loading }: { trend: TrendPoint[]; loading: boolean }) {
+  return (
+    <SectionCard Icon={TrendingUp} title="24h 任务趋势" description="完成 / 失败 / 降级" className="xl:col-span-2">
+      {loading ? (
+        <PanelPlaceholder />
+      ) : trend.length === 0 ? (
+        <EmptyState Icon={TrendingUp} title="暂无趋势数据" description="集群尚未产生任务事件" size="compact" />
+      ) : (
+        <div className="h-56">
+          <ResponsiveContainer width="100%" height="100%">
+            <LineChart data={trend} margin={{ top: 8, right: 8, bottom: 0, left: -16 }}>
+              <CartesianGrid strokeDasharray="3 3" stroke="var(--color-divider, #DBE0E4)" vertical={false} />
+              <XAxis dataKey="hour" tick={{ fontSize: 11 }} interval="preserveStartEnd" />
+              <YAxis allowDecimals={false} tick={{ fontSize: 11 }} />
+              <Tooltip />
+              <Line type="monotone" dataKey="completed" name="完成" stroke="#10B981" dot={false} isAnimationActive={false} />
+              <Line type="monotone" dataKey="failed" name="失败" stroke="#F43F5E" dot={false} isAnimationActive={false} />
+              <Line
+                type="monotone"
+                dataKey="fallback"
+                name="降级桌面"
+                stroke="#D946EF"
+                strokeDasharray="3 3"
+                dot={false}
+                isAnimationActive={false}
+              />
+            </LineChart>
+          </ResponsiveContainer>
+        </div>
+      )}
+    </SectionCard>
+  );
+}

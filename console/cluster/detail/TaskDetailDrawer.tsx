@@ -1,0 +1,63 @@
+import { Drawer, DrawerBody, DrawerContent, DrawerHeader, Tab, Tabs } from "@heroui/react";
+import type { TaskRecord } from "../api/types";
+import { LifecyclePanel } from "./LifecyclePanel";
+import { TaskDetailHeader, type TaskDetailActions } from "./TaskDetailHeader";
+import { TaskFacts } from "./TaskFacts";
+import { ArtifactsTab } from "./tabs/ArtifactsTab";
+import { DiagnosisTab } from "./tabs/DiagnosisTab";
+import { ResultTab } from "./tabs/ResultTab";
+import { SummaryTab } from "./tabs/SummaryTab";
+import { TechnicalTab } from "./tabs/TechnicalTab";
+
+interface TaskDetailDrawerProps {
+  taskId: string | null;
+  /** The record under that id in the queue's loaded list, if it is there. */
+  task: TaskRecord | undefined;
+  actions: TaskDetailActions;
+  onClose: () => void;
+}
+
+function TaskDetailBody({ task, actions }: { task: TaskRecord; actions: TaskDetailActions }) {
+  return (
+    <div className="space-y-4">
+      <TaskDetailHeader task={task} actions={actions} />
+      <LifecyclePanel task={task} />
+      <TaskFacts task={task} />
+      <Tabs aria-label="任务详情" variant="underlined" size="sm" destroyInactiveTabPanel>
+        <Tab key="summary" title="概览">
+          <SummaryTab task={task} />
+        </Tab>
+        <Tab key="result" title="业务结果">
+          <ResultTab task={task} />
+        </Tab>
+        <Tab key="artifacts" title="产物">
+          <ArtifactsTab taskId={task.id} />
+        </Tab>
+        {task.status === "failed" && task.failureReason ? (
+          <Tab key="diagnosis" title={<span className="text-danger">失败诊断</span>}>
+            <DiagnosisTab task={task} />
+          </Tab>
+        ) : null}
+        <Tab key="technical" title="技术细节">
+          <TechnicalTab task={task} />
+        </Tab>
+      </Tabs>
+    </div>
+  );
+}
+
+export function TaskDetailDrawer({ taskId, task, actions, onClose }: TaskDetailDrawerProps) {
+  return (
+    <Drawer isOpen={taskId !== null} onOpenChange={(open) => !open && onClose()} placement="right" size="3xl">
+      <DrawerContent>
+        <DrawerHeader className="flex-col gap-0.5 border-b border-divider">
+          <span className="text-sm text-default-500">任务详情</span>
+          {task ? null : <span className="font-mono text-sm">{taskId}</span>}
+        </DrawerHeader>
+        <DrawerBody className="py-4">
+          {task ? <TaskDetailBody task={task} actions={actions} /> : <p className="text-sm text-default-500">未找到任务</p>}
+        </DrawerBody>
+      </DrawerContent>
+    </Drawer>
+  );
+}

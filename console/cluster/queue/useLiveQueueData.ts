@@ -1,0 +1,84 @@
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useEffect, useMemo, useRef, useState } from "react";
+import { clusterApi } from "../api/clusterApi";
+import { clusterKeys, type TaskFilterKey } from "../api/queryKeys";
+import { TASK_EVENT_NAMES } from "../events/clusterEvents";
+import { useClusterEventStream } from "../events/useClusterEventStream";
+import { createCoalescedRefetch } from "./coalescedRefetch";
+import { filterByKey } from "./queueFilters";
+import { countTasks } from "./taskCounts";
+import { groupByAge } from "./taskGrouping";
+
+const REFRESH_MS = 30_000;
+const MAIN_LIMIT = 200;
+const COUNT_LIMIT = 500;
+// Under a burst of events the lists are re-read at most this often; a single event
+// after a quiet spell is still re-read at once.
+const MAIN_MIN_INTERVAL_MS = 500;
+const COUNT_MIN_INTERVAL_MS = 1_000;
+
+/** The live queue's two lists, their derived groups and counts, and the new-event counter. */
+export function useLiveQueueData(filter: TaskFilterKey) {
+  const queryClient = useQueryClient();
+  const statusParam = filterByKey(filter).statusParam;
+
+  const main = useQuery({
+    queryKey: clusterKeys.timeline(filter),
+    queryFn: ({ signal }) => clusterApi.listTasks({ status: statusParam, limit: MAIN_LIMIT }, { signal }),
+    refetchInterval: REFRESH_MS,
+  });
+  const counts = useQuery({
+    queryKey: clusterKeys.timelineCounts(),
+    queryFn: ({ signal }) => clusterApi.listTasks({ limit: COUNT_LIMIT }, { signal }),
+    refetchInterval: REFRESH_MS,
+    staleTime: 5_000,
+  });
+
+  const [newEvents, setNewEvents] = useState(0);
+  const refetchers = useRef<{ main: () => void; counts: () => void } | null>(null);
+  useEffect(() => {
+    const mainRefetch = createCoalescedRefetch(
+      () => queryClient.invalidateQueries({ queryKey: clusterKeys.timelineAll() }),
+      MAIN_MIN_INTERVAL_MS,
+    );
+    const countRefetch = createCoalescedRefetch(
+      () => queryClient.invalidateQueries({ queryKey: clusterKeys.timelineCounts() }),
+      COUNT_MIN_INTERVAL_MS,
+    );
+    refetchers.current = { main: mainRefetch.request, counts: countRefetch.request };
+    return () => {
+      mainRefetch.dispose();
+      countRefetch.dispose();
+      refetchers.current = null;
+    };
+  }, [queryClient]);
+
+  useClusterEventStream((event) => {
+    if (!TASK_EVENT_NAMES.has(event.type)) return;
+    setNewEvents((n) => n + 1);
+    refetchers.current?.main();
+    refetchers.current?.counts();
+  });
+
+  // The counter restarts whenever the main list starts a fetch.
+  const wasFetching = useRef(main.isFetching);
+  useEffect(() => {
+    if (main.isFetching && !wasFetching.current) setNewEvents(0);
+    wasFetching.current = main.isFetching;
+  }, [main.isFetching]);
+
+  const tasks = main.data?.tasks;
+  // Ages are measured when the list arrives, not as time passes.
+  const groups = useMemo(() => groupByAge(tasks ?? [], main.dataUpdatedAt), [tasks, main.dataUpdatedAt]);
+  const countSource = counts.data?.tasks ?? tasks;
+  const taskCounts = useMemo(() => countTasks(countSource ?? []), [countSource]);
+
+  return {
+    main,
+    tasks,
+    groups,
+    counts: taskCounts,
+    newEvents,
+    refresh: () => void main.refetch(),
+  };
+}
