@@ -181,4 +181,10 @@ std::u32string decode_utf8(std::string_view bytes) {
   return out;
 }
 
+bool is_valid_utf8(std::string_view bytes) {
+  // Decoding replaces every ill-formed sequence, and U+FFFD's own bytes are well formed,
+  // so only valid input survives the round trip unchanged.
+  return to_utf8(decode_utf8(bytes)) == bytes;
+}
+
 }  // namespace tarvel::url

@@ -35,4 +35,7 @@ std::string to_utf8(std::u32string_view text);
 // byte-order mark is kept as U+FEFF.
 std::u32string decode_utf8(std::string_view bytes);
 
+// True when `bytes` is well-formed UTF-8.
+bool is_valid_utf8(std::string_view bytes);
+
 }  // namespace tarvel::url
