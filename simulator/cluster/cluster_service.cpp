@@ -1,21 +1,91 @@
 #include "simulator/cluster/cluster_service.hpp"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
+#include "simulator/cluster/artifacts.hpp"
+#include "simulator/cluster/cluster_registry.hpp"
+#include "simulator/cluster/cluster_routes.hpp"
+#include "simulator/cluster/sim_clock.hpp"
+
 namespace tarvel::sim {
+
+using cluster::ClusterModel;
+using cluster::Millis;
+
+namespace {
+
+constexpr auto kTickEvery = std::chrono::milliseconds(100);
+constexpr double kMaxEventRate = 10'000;
+constexpr double kMaxSpeed = 1'000;
+constexpr Millis kLocalCertLifetime = 52 * cluster::kDay;
+
+}  // namespace
 
 struct ClusterService::Impl {
   ClusterOptions options;
   EventHub& events;
-  std::mutex settings_mutex;
-  double event_rate = 0;
-  std::atomic<bool> running{false};
+  cluster::SimClock clock;
+  cluster::ClusterRegistry clusters;
+  cluster::ArtifactSigner signer;
+  cluster::RouteContext context;
+
+  std::mutex run_mutex;
+  std::condition_variable wake;
+  bool running = false;
   std::thread ticker;
 
-  Impl(ClusterOptions opts, EventHub& hub) : options(std::move(opts)), events(hub) {}
+  Impl(ClusterOptions opts, EventHub& hub)
+      : options(std::move(opts)),
+        events(hub),
+        clock(options.speed),
+        clusters(options.scenario, options.seed, [this] { return clock.now(); }),
+        context{clusters, signer, options.public_base_url, clock.now() + kLocalCertLifetime} {
+    if (options.scenario != "demo" && options.scenario != "empty" && options.scenario != "large") {
+      throw std::invalid_argument("unknown cluster scenario: " + options.scenario);
+    }
+    if (!(options.speed > 0) || options.speed > kMaxSpeed) {
+      throw std::invalid_argument("cluster speed must be above 0 and at most 1000");
+    }
+    for (const auto& org : options.org_ids) clusters.get(org);
+  }
+
+  void tick() {
+    const Millis now = clock.now();
+    for (const auto& org : clusters.org_ids()) {
+      // Publish outside the model's lock: listeners may read the model.
+      auto happened =
+          clusters.with(org, [now](ClusterModel& model) { return model.advance(now); });
+      for (auto& event : happened) events.publish({org, std::move(event.type), std::move(event.data)});
+    }
+  }
+
+  void run() {
+    std::unique_lock lock(run_mutex);
+    while (running) {
+      lock.unlock();
+      tick();
+      lock.lock();
+      wake.wait_for(lock, kTickEvery, [this] { return !running; });
+    }
+  }
+
+  nlohmann::json settings() {
+    nlohmann::json rates = nlohmann::json::object();
+    for (const auto& org : clusters.org_ids()) {
+      rates[org] = clusters.with(org, [](const ClusterModel& model) { return model.event_rate(); });
+    }
+    return {{"scenario", options.scenario},
+            {"seed", options.seed},
+            {"speed", clock.speed()},
+            {"paused", clock.paused()},
+            {"eventRate", std::move(rates)},
+            {"simulatedTime", cluster::iso_time(clock.now())}};
+  }
 };
 
 ClusterService::ClusterService(ClusterOptions options, EventHub& events)
@@ -23,25 +93,74 @@ ClusterService::ClusterService(ClusterOptions options, EventHub& events)
 
 ClusterService::~ClusterService() { stop(); }
 
-void ClusterService::register_routes(ApiRouter& /*router*/) {}
+void ClusterService::register_routes(ApiRouter& router) {
+  cluster::register_cluster_routes(router, impl_->context);
+}
 
 void ClusterService::start() {
-  if (impl_->running.exchange(true)) return;
-  impl_->ticker = std::thread([this] {
-    while (impl_->running) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  });
+  const std::lock_guard lock(impl_->run_mutex);
+  if (impl_->running) return;
+  impl_->running = true;
+  impl_->ticker = std::thread([this] { impl_->run(); });
 }
 
 void ClusterService::stop() {
-  if (!impl_->running.exchange(false)) return;
+  {
+    const std::lock_guard lock(impl_->run_mutex);
+    if (!impl_->running) return;
+    impl_->running = false;
+  }
+  impl_->wake.notify_all();
   if (impl_->ticker.joinable()) impl_->ticker.join();
 }
 
-nlohmann::json ClusterService::control(const nlohmann::json& /*request*/) {
-  const std::lock_guard lock(impl_->settings_mutex);
-  return {{"eventRate", impl_->event_rate},
-          {"speed", impl_->options.speed},
-          {"scenario", impl_->options.scenario}};
+nlohmann::json ClusterService::control(const nlohmann::json& request) {
+  if (!request.is_object()) return {{"error", "control request must be a JSON object"}};
+  for (const auto& [key, value] : request.items()) {
+    if (key == "eventRate") {
+      if (!value.is_number() || value.get<double>() < 0 || value.get<double>() > kMaxEventRate) {
+        return {{"error", "eventRate must be a number from 0 to 10000"}};
+      }
+    } else if (key == "speed") {
+      if (!value.is_number() || !(value.get<double>() > 0) || value.get<double>() > kMaxSpeed) {
+        return {{"error", "speed must be a number above 0 and at most 1000"}};
+      }
+    } else if (key == "paused") {
+      if (!value.is_boolean()) return {{"error", "paused must be true or false"}};
+    } else if (key == "failTask" || key == "org") {
+      if (!value.is_string()) return {{"error", key + " must be a text"}};
+    } else {
+      return {{"error", "unknown control: " + key}};
+    }
+  }
+  // "org" narrows eventRate and failTask to one organisation.
+  std::vector<std::string> orgs = impl_->clusters.org_ids();
+  if (request.contains("org")) orgs = {request["org"].get<std::string>()};
+  if (request.contains("speed")) impl_->clock.set_speed(request["speed"].get<double>());
+  if (request.contains("paused")) impl_->clock.set_paused(request["paused"].get<bool>());
+  if (request.contains("eventRate")) {
+    for (const auto& org : orgs) {
+      impl_->clusters.with(org, [&](ClusterModel& model) {
+        model.set_event_rate(request["eventRate"].get<double>());
+      });
+    }
+  }
+  nlohmann::json result = impl_->settings();
+  if (request.contains("failTask")) {
+    const auto id = request["failTask"].get<std::string>();
+    std::string error = "no such task: " + id;
+    for (const auto& org : orgs) {
+      const auto outcome =
+          impl_->clusters.with(org, [&](ClusterModel& model) { return model.force_failure(id); });
+      if (outcome) {
+        error.clear();
+        break;
+      }
+      if (outcome.error().status != 404) error = outcome.error().message;
+    }
+    if (!error.empty()) result["error"] = error;
+  }
+  return result;
 }
 
 }  // namespace tarvel::sim

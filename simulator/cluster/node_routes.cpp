@@ -1,0 +1,126 @@
+// Node list and detail, drain / online / delete, agent logs, capacity scores.
+#include <algorithm>
+#include <cmath>
+
+#include "simulator/cluster/cluster_routes.hpp"
+#include "simulator/cluster/record_json.hpp"
+
+namespace tarvel::sim::cluster {
+namespace {
+
+constexpr std::size_t kMaxLogLines = 500;
+
+nlohmann::json score_json(const Node& node) {
+  nlohmann::json out = {{"nodeId", node.id},
+                        {"node_name", node.name},
+                        {"active_tasks", node.active_tasks()},
+                        {"effective_max", node.effective_max},
+                        {"sampleN", node.window.size()}};
+  if (node.window.empty()) return out;
+  double ok = 0, risk = 0, latency = 0;
+  std::vector<Millis> latencies;
+  for (const auto& s : node.window) {
+    ok += s.success ? 1 : 0;
+    risk += s.risk_signal ? 1 : 0;
+    latency += static_cast<double>(s.latency_ms);
+    latencies.push_back(s.latency_ms);
+  }
+  const double n = static_cast<double>(node.window.size());
+  std::sort(latencies.begin(), latencies.end());
+  const auto p95 = static_cast<std::size_t>(std::ceil(0.95 * n)) - 1;
+  out["successRate"] = std::round(ok / n * 10000) / 10000;
+  out["riskSignalRate"] = std::round(risk / n * 10000) / 10000;
+  out["avgLatencyMs"] = static_cast<Millis>(std::llround(latency / n));
+  out["p95LatencyMs"] = latencies[std::min(p95, latencies.size() - 1)];
+  return out;
+}
+
+ApiResponse node_action(const RouteContext& context, const ApiRequest& request,
+                        const Principal& principal, bool drain) {
+  const std::string id = request.params.at("nodeId");
+  return context.clusters.with(principal.org_id, [&](ClusterModel& model) {
+    const auto outcome = drain ? model.drain_node(id) : model.bring_online(id);
+    return outcome ? json_response(node_json(*outcome)) : refusal_response(outcome.error());
+  });
+}
+
+}  // namespace
+
+void register_node_routes(ApiRouter& router, const RouteContext& context) {
+  router.add("GET", "/buyer/cluster/nodes", Access::Authenticated,
+             guarded(Need::Read, [&context](const ApiRequest& request, const Principal& principal) {
+               NodeQuery query;
+               query.region = query_first(request, "region");
+               query.engine = query_first(request, "engine");
+               if (const std::string status = query_first(request, "status"); !status.empty()) {
+                 query.status = parse_node_status(status);
+                 if (!query.status) return error_response(400, "未知节点状态: " + status);
+               }
+               nlohmann::json list = nlohmann::json::array();
+               context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
+                 for (const Node* node : model.list_nodes(query)) list.push_back(node_json(*node));
+               });
+               return json_response({{"nodes", std::move(list)}});
+             }));
+
+  router.add("GET", "/buyer/cluster/nodes/scores", Access::Authenticated,
+             guarded(Need::Read, [&context](const ApiRequest&, const Principal& principal) {
+               nlohmann::json list = nlohmann::json::array();
+               context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
+                 for (const Node* node : model.list_nodes({})) {
+                   if (node->status == NodeStatus::Online) list.push_back(score_json(*node));
+                 }
+               });
+               return json_response({{"scores", std::move(list)}});
+             }));
+
+  router.add("GET", "/buyer/cluster/nodes/{nodeId}", Access::Authenticated,
+             guarded(Need::Read, [&context](const ApiRequest& request, const Principal& principal) {
+               const std::string id = request.params.at("nodeId");
+               return context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
+                 const auto found = model.nodes().find(id);
+                 return found == model.nodes().end() ? error_response(404, "节点不存在: " + id)
+                                                     : json_response(node_json(found->second));
+               });
+             }));
+
+  router.add("POST", "/buyer/cluster/nodes/{nodeId}/drain", Access::Authenticated,
+             guarded(Need::Manage, [&context](const ApiRequest& request, const Principal& principal) {
+               return node_action(context, request, principal, true);
+             }));
+  router.add("POST", "/buyer/cluster/nodes/{nodeId}/online", Access::Authenticated,
+             guarded(Need::Manage, [&context](const ApiRequest& request, const Principal& principal) {
+               return node_action(context, request, principal, false);
+             }));
+  router.add("DELETE", "/buyer/cluster/nodes/{nodeId}", Access::Authenticated,
+             guarded(Need::Manage, [&context](const ApiRequest& request, const Principal& principal) {
+               const std::string id = request.params.at("nodeId");
+               const auto outcome = context.clusters.with(
+                   principal.org_id, [&](ClusterModel& model) { return model.delete_node(id); });
+               if (!outcome) return refusal_response(outcome.error());
+               ApiResponse response;
+               response.status = 204;
+               return response;
+             }));
+
+  router.add("GET", "/buyer/cluster/nodes/{nodeId}/logs", Access::Authenticated,
+             guarded(Need::Read, [&context](const ApiRequest& request, const Principal& principal) {
+               const auto limit = parse_limit(request, 200, kMaxLogLines);
+               if (!limit) return error_response(400, limit.error());
+               std::optional<Millis> after;
+               if (const std::string text = query_first(request, "after"); !text.empty()) {
+                 after = parse_time(text);
+                 if (!after) return error_response(400, "after 须为 ISO 时间或毫秒时间戳");
+               }
+               const auto lines = context.clusters.with(
+                   principal.org_id, [&](const ClusterModel& model) {
+                     return model.node_logs(request.params.at("nodeId"), *limit, after);
+                   });
+               if (!lines) return refusal_response(lines.error());
+               nlohmann::json list = nlohmann::json::array();
+               for (const auto& line : *lines) list.push_back(log_line_json(line));
+               return json_response({{"entries", std::move(list)}});
+             }));
+}
+
+}  // namespace tarvel::sim::cluster
