@@ -14,7 +14,8 @@ import {
   storeTokens,
 } from "./sessionStore";
 import { REFRESH_EXPIRED, REFRESH_STALE_RESPONSE, refreshSession, restoreSession } from "./sessionSync";
-import { pageNavigator, signOut } from "./signOut";
+import { pageNavigator } from "../app/pageNavigation";
+import { signOut } from "./signOut";
 import { deriveUserKey, type AuthTokens } from "./tokens";
 
 const fetchMock = vi.fn<typeof fetch>();

@@ -1,16 +1,10 @@
 import { sessionApiBase } from "../api/apiBase";
+import { pageNavigator } from "../app/pageNavigation";
 import { isDevAuthEnabled } from "./devSwitch";
 import { queueShellCommand } from "./shellCommands";
 import { bumpSessionGeneration, sessionGeneration } from "./sessionGeneration";
 import { clearLocalSession } from "./sessionStore";
 import { removeItem, StorageKeys } from "./storage";
-
-/** Loads an address as a new page; a seam for tests. */
-export const pageNavigator = {
-  load(address: string): void {
-    window.location.assign(address);
-  },
-};
 
 /** Signs out everywhere (shell store first); `null` stays on the current page. */
 export async function signOut(redirectTo: string | null = "/login", base?: string): Promise<void> {

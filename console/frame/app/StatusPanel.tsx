@@ -1,0 +1,15 @@
+import type { ReactNode } from "react";
+
+const SYSTEM_FONT = "system-ui, -apple-system, 'Segoe UI', 'PingFang SC', 'Microsoft YaHei', sans-serif";
+
+/** A calm full-window message in the system font, used before the console itself can show. */
+export function StatusPanel({ heading, children }: { heading: string; children?: ReactNode }) {
+  return (
+    <div style={{ minHeight: "100vh", display: "flex", alignItems: "center", justifyContent: "center", padding: 24, fontFamily: SYSTEM_FONT }}>
+      <div role="status" style={{ maxWidth: 480, width: "100%", textAlign: "center" }}>
+        <h1 style={{ fontSize: 18, fontWeight: 600, margin: "0 0 8px" }}>{heading}</h1>
+        {children}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,121 @@
+import { useEffect, useState } from "react";
+import { useLocation } from "react-router";
+import { pageNavigator } from "../app/pageNavigation";
+import { commitSession } from "../auth/commitSession";
+import { pendingShellWrite } from "../auth/shellCommands";
+import { exchangeSsoTicket } from "./ssoExchange";
+import { isSuccessReason, SSO_FAILED, ssoReasonText } from "./ssoProviders";
+
+type ScreenState = { kind: "processing" } | { kind: "error"; text: string } | { kind: "success"; text: string | null };
+
+const PAGE_LOAD_DELAY_MS = 50;
+
+function usePrefersDark(): boolean {
+  const query = "(prefers-color-scheme: dark)";
+  const [dark, setDark] = useState(() => typeof window.matchMedia === "function" && window.matchMedia(query).matches);
+  useEffect(() => {
+    if (typeof window.matchMedia !== "function") return;
+    const media = window.matchMedia(query);
+    const onChange = () => setDark(media.matches);
+    media.addEventListener("change", onChange);
+    return () => media.removeEventListener("change", onChange);
+  }, []);
+  return dark;
+}
+
+export function SsoResultScreen() {
+  const { search } = useLocation();
+  const params = new URLSearchParams(search);
+  const ok = params.get("ok") === "1";
+  const reason = params.get("reason") ?? "";
+  const ticket = params.get("ticket") ?? "";
+  const email = params.get("email") ?? "";
+  const returnTo = params.get("returnTo") || "/";
+  const [state, setState] = useState<ScreenState>({ kind: "processing" });
+  const dark = usePrefersDark();
+
+  useEffect(() => {
+    let open = true;
+    if (ok && !ticket && isSuccessReason(reason)) {
+      setState({ kind: "success", text: ssoReasonText(reason) });
+      return;
+    }
+    if (!ok || !ticket) {
+      setState({ kind: "error", text: ssoReasonText(reason) });
+      return;
+    }
+    setState({ kind: "processing" });
+    void (async () => {
+      const outcome = await exchangeSsoTicket(ticket);
+      if (!open) return;
+      if (!outcome.ok) {
+        setState({ kind: "error", text: outcome.error || SSO_FAILED });
+        return;
+      }
+      const body = outcome.response;
+      try {
+        await commitSession(
+          {
+            accessToken: body.access_token ?? "",
+            refreshToken: body.refresh_token ?? "",
+            idToken: body.id_token ?? "",
+            expiresAt: Date.now() + Number(body.expires_in ?? 0) * 1000,
+            orgId: body.org_id ?? "",
+            scopes: Array.isArray(body.scopes) ? body.scopes : [],
+          },
+          body.email ?? "",
+        );
+        await pendingShellWrite();
+      } catch (error) {
+        // The session was rolled back; say why instead of loading a console that would
+        // send the operator straight back to the sign-in screen.
+        setState({ kind: "error", text: error instanceof Error && error.message ? error.message : SSO_FAILED });
+        return;
+      }
+      setState({ kind: "success", text: null });
+      const target = body.enterprise_id ? "/" : returnTo;
+      window.setTimeout(() => pageNavigator.load(target), PAGE_LOAD_DELAY_MS);
+    })();
+    return () => {
+      open = false;
+    };
+  }, [ok, reason, ticket, returnTo]);
+
+  const colours = dark
+    ? { background: "linear-gradient(135deg, #0f0e17 0%, #1a1825 100%)", text: "#e7e7ef", error: "#fca5a5", success: "#86efac", muted: "#9a98ad" }
+    : { background: "#f4f6fa", text: "#1a1d27", error: "#dc2626", success: "#16a34a", muted: "#6b7280" };
+  const button = {
+    marginTop: 20,
+    padding: "8px 18px",
+    borderRadius: 8,
+    border: `1px solid ${colours.muted}`,
+    background: "transparent",
+    color: colours.text,
+    cursor: "pointer",
+  } as const;
+
+  return (
+    <div style={{ minHeight: "100vh", display: "flex", alignItems: "center", justifyContent: "center", background: colours.background, color: colours.text }}>
+      <div role="status" style={{ textAlign: "center", maxWidth: 520, padding: 24 }}>
+        {state.kind === "processing" ? <p>正在完成 SSO 登录...</p> : null}
+        {state.kind === "error" ? (
+          <>
+            <p style={{ color: colours.error }}>{state.text}</p>
+            {email ? <p style={{ color: colours.muted, fontSize: 13 }}>{email}</p> : null}
+            <button type="button" style={button} onClick={() => pageNavigator.load("/login")}>
+              返回登录
+            </button>
+          </>
+        ) : null}
+        {state.kind === "success" && state.text ? (
+          <>
+            <p style={{ color: colours.success }}>{state.text}</p>
+            <button type="button" style={button} onClick={() => pageNavigator.load(returnTo)}>
+              返回
+            </button>
+          </>
+        ) : null}
+      </div>
+    </div>
+  );
+}

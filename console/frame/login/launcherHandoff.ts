@@ -1,0 +1,50 @@
+import { getProductId } from "../app/productId";
+import { postAuth, readJsonOrNull } from "../auth/authRequest";
+import { assertProductScopes } from "../auth/productScopes";
+import { bumpSessionGeneration, sessionGeneration } from "../auth/sessionGeneration";
+import { readShellGuard } from "../auth/shellGuard";
+import { storeTokens, writeShellSession } from "../auth/sessionStore";
+import { deriveUserKey, type AuthTokens, type TokenResponse } from "../auth/tokens";
+
+/** Exchanges a launcher ticket for a session; resolves with whether a session was taken. */
+export async function exchangeLauncherTicket(ticket: string): Promise<boolean> {
+  try {
+    const generation = bumpSessionGeneration();
+    let guard;
+    try {
+      guard = await readShellGuard(true);
+    } catch {
+      return false;
+    }
+    if (generation !== sessionGeneration()) return false;
+
+    const productId = getProductId();
+    const response = await postAuth("/auth/launcher-handoff", { ticket, productId });
+    if (!response.ok) return false;
+    const body = await readJsonOrNull<TokenResponse>(response);
+    if (generation !== sessionGeneration() || !body) return false;
+
+    const expiresAt = body.expires_at ?? Date.now() + Number(body.expires_in) * 1000;
+    if (!body.access_token || !body.refresh_token || !body.org_id) return false;
+    if (typeof expiresAt !== "number" || !Number.isFinite(expiresAt) || expiresAt <= Date.now()) return false;
+
+    const tokens: AuthTokens = {
+      accessToken: body.access_token,
+      refreshToken: body.refresh_token,
+      idToken: body.id_token || "",
+      expiresAt,
+      orgId: body.org_id,
+      scopes: Array.isArray(body.scopes) ? body.scopes : [],
+    };
+    assertProductScopes(tokens.scopes, productId);
+    // A handoff never replaces another identity's session in the shared store.
+    if (guard?.userKey && guard.userKey !== deriveUserKey(tokens.accessToken, tokens.orgId)) return false;
+
+    await writeShellSession(tokens, guard);
+    if (generation !== sessionGeneration()) return false;
+    storeTokens(tokens, undefined, false);
+    return true;
+  } catch {
+    return false;
+  }
+}
