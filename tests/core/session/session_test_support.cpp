@@ -1,5 +1,6 @@
 #include "core/session/session_test_support.hpp"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,7 +59,7 @@ SessionWriteRequest write_request(std::string access, std::string refresh, std::
 LockHolder::LockHolder(const std::filesystem::path& lock_file) {
   int ready[2];
   int release[2];
-  if (::pipe(ready) != 0 || ::pipe(release) != 0) {
+  if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
   child_ = ::fork();
