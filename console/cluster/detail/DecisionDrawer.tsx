@@ -96,9 +96,9 @@ function DecisionContent({ buyerTaskId }: { buyerTaskId: string }) {
   });
   if (decisions.isPending) {
     return (
-      <p className="flex items-center gap-2 text-sm text-default-500">
+      <div className="flex items-center gap-2 text-sm text-default-500">
         <Spinner size="sm" /> 加载决策中…
-      </p>
+      </div>
     );
   }
   if (decisions.isError) {

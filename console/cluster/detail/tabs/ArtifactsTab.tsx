@@ -65,9 +65,9 @@ export function ArtifactsTab({ taskId }: { taskId: string }) {
 
   if (artifacts.isPending) {
     return (
-      <p className="flex items-center gap-2 py-6 text-sm text-default-500">
+      <div className="flex items-center gap-2 py-6 text-sm text-default-500">
         <Spinner size="sm" /> 加载产物中…
-      </p>
+      </div>
     );
   }
   if (artifacts.isError && !artifacts.data) {

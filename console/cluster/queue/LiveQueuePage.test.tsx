@@ -1,0 +1,119 @@
+import { act, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import type { TaskRecord } from "../api/types";
+import type { ClusterEvent } from "../events/clusterEvents";
+import { renderView, stubClusterServer } from "../testing/renderView";
+import LiveQueuePage from "./LiveQueuePage";
+
+const stream = vi.hoisted(() => ({ handler: (_event: ClusterEvent) => {} }));
+vi.mock("../events/useClusterEventStream", () => ({
+  useClusterEventStream: (handler: (event: ClusterEvent) => void) => {
+    stream.handler = handler;
+  },
+}));
+
+const now = new Date().toISOString();
+const TASKS: TaskRecord[] = [
+  { id: "task-failed-0001", type: "keyword-search", status: "failed", createdAt: now, failureReason: "no-cluster-nodes", attempt: 2, marketplace: "jp" },
+  { id: "task-dispatched-0002", type: "price-watch", status: "dispatched", createdAt: now, buyerTaskId: "bt-2", marketplace: "ZZ" },
+  { id: "task-completed-0003", type: "review-scan", status: "completed", createdAt: now, durationMs: 125_000 },
+  { id: "task-cancelled-0004", type: "review-scan", status: "cancelled", createdAt: now },
+];
+
+function serve(tasks = TASKS) {
+  return stubClusterServer((url) => {
+    const status = url.searchParams.get("status");
+    return { tasks: status ? tasks.filter((t) => status.split(",").includes(t.status)) : tasks };
+  });
+}
+
+const row = (id: string) => document.querySelector<HTMLElement>(`[data-task-id="${id}"]`)!;
+
+describe("LiveQueuePage", () => {
+  beforeEach(() => {
+    stream.handler = () => {};
+  });
+
+  it("starts on the filter named in the address and asks the server for it", async () => {
+    const server = serve();
+    renderView(<LiveQueuePage />, "/tasks/live?status=failed");
+    await screen.findByText("task-fai");
+    expect(screen.getByRole("button", { name: /失败/, pressed: true })).toBeInTheDocument();
+    const listUrls = server.requested("/buyer/cluster/tasks").map((u) => u.search);
+    expect(listUrls).toContain("?status=failed&limit=200");
+    expect(listUrls).toContain("?limit=500");
+    // Counts come from the unfiltered list: cancelled counts only under all.
+    const badge = (name: RegExp) => within(screen.getByRole("button", { name })).getByText(/^\d+$/).textContent;
+    expect([badge(/全部/), badge(/运行中/), badge(/完成/), badge(/失败/), badge(/待派/)]).toEqual(["4", "1", "1", "1", "0"]);
+  });
+
+  it("requests running and dispatched together under 运行中", async () => {
+    const server = serve();
+    renderView(<LiveQueuePage />, "/tasks/live");
+    await screen.findByText("task-dis");
+    await userEvent.click(screen.getByRole("button", { name: /运行中/ }));
+    await waitFor(() =>
+      expect(server.requested("/buyer/cluster/tasks").map((u) => u.searchParams.get("status"))).toContain("running,dispatched"),
+    );
+  });
+
+  it("shows each row's actions, attempt, flag, failure text and duration", async () => {
+    serve();
+    renderView(<LiveQueuePage />, "/tasks/live");
+    await screen.findByText("task-fai");
+    const actionsOf = (id: string) =>
+      within(row(id))
+        .queryAllByRole("button")
+        .map((b) => b.getAttribute("aria-label"))
+        .filter((label) => label && !label.startsWith("复制"));
+    expect(actionsOf("task-failed-0001")).toEqual(["为什么这个节点?", "重派"]);
+    expect(actionsOf("task-dispatched-0002")).toEqual(["为什么这个节点?", "取消"]);
+    expect(actionsOf("task-completed-0003")).toEqual(["为什么这个节点?"]);
+
+    const failed = within(row("task-failed-0001"));
+    expect(failed.getByTitle("第 3 次执行")).toHaveTextContent("↻2");
+    expect(failed.getByText("🇯🇵")).toHaveAttribute("title", "市场 jp");
+    expect(failed.getByText("无在线集群节点")).toBeInTheDocument();
+    expect(within(row("task-dispatched-0002")).getByText("🏷")).toBeInTheDocument();
+    expect(within(row("task-completed-0003")).getByText("2m5s")).toBeInTheDocument();
+    expect(screen.getByText("最近 5 分钟 · 4")).toBeInTheDocument();
+  });
+
+  it("opens the decision drawer only for tasks filed under a business task", async () => {
+    serve();
+    const view = renderView(<LiveQueuePage />, "/tasks/live?status=failed");
+    await screen.findByText("task-fai");
+    await userEvent.click(within(row("task-failed-0001")).getByRole("button", { name: "为什么这个节点?" }));
+    expect(view.location()).toBe("/tasks/live?status=failed");
+
+    await userEvent.click(screen.getByRole("button", { name: /全部/ }));
+    await screen.findByText("task-dis");
+    await userEvent.click(within(row("task-dispatched-0002")).getByRole("button", { name: "为什么这个节点?" }));
+    expect(view.location()).toBe("/tasks/live?decision=bt-2");
+  });
+
+  it("re-reads both lists on a task event and restarts the counter as the fetch begins", async () => {
+    const server = serve();
+    renderView(<LiveQueuePage />, "/tasks/live");
+    await screen.findByText("task-fai");
+    await waitFor(() => expect(screen.getByText("已同步")).toBeInTheDocument());
+    const before = server.requested("/buyer/cluster/tasks").length;
+
+    act(() => stream.handler({ type: "autoscaler.tick", data: {} }));
+    expect(server.requested("/buyer/cluster/tasks")).toHaveLength(before);
+
+    act(() => stream.handler({ type: "task.failed", data: {} }));
+    await waitFor(() => expect(server.requested("/buyer/cluster/tasks").length).toBe(before + 2));
+    await waitFor(() => expect(screen.getByText("已同步")).toBeInTheDocument());
+    expect(screen.queryByText(/个新事件/)).not.toBeInTheDocument();
+  });
+
+  it("shows the error panel when the list cannot be read", async () => {
+    stubClusterServer(() => new Response(JSON.stringify({ message: "集群暂不可用" }), { status: 503 }));
+    renderView(<LiveQueuePage />, "/tasks/live");
+    expect(await screen.findByText("集群暂不可用")).toBeInTheDocument();
+    expect(screen.getByText("加载失败")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "重试" })).toBeInTheDocument();
+  });
+});
