@@ -4,6 +4,13 @@ import type { ReactElement } from "react";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { vi } from "vitest";
 
+// jsdom has no layout; the toolkit's tabs only need the observer to exist.
+globalThis.ResizeObserver ??= class {
+  observe() {}
+  unobserve() {}
+  disconnect() {}
+};
+
 /** Answers the views' requests from a table of path prefixes; records every URL asked for. */
 export function stubClusterServer(answer: (url: URL, init?: RequestInit) => unknown) {
   const urls: URL[] = [];
