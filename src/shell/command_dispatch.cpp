@@ -1,0 +1,56 @@
+#include "command_dispatch.hpp"
+
+#include "core/json/strict_json.hpp"
+#include "system_browser.hpp"
+
+#include <type_traits>
+#include <variant>
+
+namespace tarvel::shell {
+namespace {
+
+constexpr std::string_view open_external_url = "open_external_url";
+
+BridgeReply open_external(std::string_view args_json) {
+  const auto args = json::parse_strict(args_json);
+  if (!args || !args->is_object() || !args->contains("url") || !(*args)["url"].is_string()) {
+    return {false, "invalid args `url` for command `open_external_url`: expected a string"};
+  }
+  if (auto opened = open_in_system_browser((*args)["url"].get<std::string>()); !opened) {
+    return {false, opened.error()};
+  }
+  return {true, "null"};
+}
+
+BridgeReply to_bridge_reply(std::string_view command, commands::Reply&& reply) {
+  return std::visit(
+      [&](auto&& value) -> BridgeReply {
+        using Alternative = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<Alternative, commands::NotFound>) {
+          return {false, "command " + std::string(command) + " not found"};
+        } else if constexpr (std::is_same_v<Alternative, commands::ArgumentError> ||
+                             std::is_same_v<Alternative, commands::HandlerError>) {
+          return {false, std::move(value.text)};
+        } else {
+          return {true,
+                  value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)};
+        }
+      },
+      std::move(reply));
+}
+
+}  // namespace
+
+CommandHandlers make_command_handlers(commands::AppState& state) {
+  CommandHandlers handlers;
+  handlers.needs_gui_thread = [](std::string_view command) { return command == open_external_url; };
+  handlers.run = [&state](std::string_view command, std::string_view args_json) -> BridgeReply {
+    if (command == open_external_url) {
+      return open_external(args_json);
+    }
+    return to_bridge_reply(command, commands::route_command(state, command, args_json));
+  };
+  return handlers;
+}
+
+}  // namespace tarvel::shell

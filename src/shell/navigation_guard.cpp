@@ -1,0 +1,41 @@
+#include "navigation_guard.hpp"
+
+#include "logic/navigation_policy.hpp"
+#include "system_browser.hpp"
+
+#include <iostream>
+
+namespace tarvel::shell {
+namespace {
+
+gboolean on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer /*user_data*/) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;  // responses keep WebKit's default handling (downloads included)
+  }
+  auto* navigation_decision = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(navigation_decision);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const auto verdict = judge_navigation(uri != nullptr ? uri : "");
+  if (verdict == NavigationVerdict::load && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  webkit_policy_decision_ignore(decision);
+  if (verdict == NavigationVerdict::open_outside) {
+    if (auto opened = open_in_system_browser(uri); !opened) {
+      std::cerr << "[navigation] " << opened.error() << '\n';
+    }
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void install_navigation_guard(WebKitWebView* view) {
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+}
+
+}  // namespace tarvel::shell

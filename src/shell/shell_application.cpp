@@ -1,0 +1,135 @@
+#include "shell_application.hpp"
+
+#include "automation.hpp"
+#include "bridge.hpp"
+#include "command_dispatch.hpp"
+#include "core/session/session_watcher.hpp"
+#include "deep_link_intake.hpp"
+#include "event_broadcaster.hpp"
+#include "logic/app_identity.hpp"
+#include "logic/program_options.hpp"
+#include "main_window.hpp"
+#include "web_profile.hpp"
+
+#include <gtk/gtk.h>
+
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvel::shell {
+namespace {
+
+// Everything the running program holds; lives for the whole process.
+struct Shell {
+  GtkApplication* app = nullptr;
+  bool automation = false;
+  commands::AppState state;
+  EventBroadcaster events;
+  CommandHandlers handlers = make_command_handlers(state);
+  deeplink::DeepLinkIntake intake;
+  std::unique_ptr<session::SessionWatcher> watcher;
+  WebKitWebContext* context = nullptr;
+  bool started = false;
+  std::optional<std::string> fatal_error;
+};
+
+std::vector<std::string> arguments_of(GApplicationCommandLine* command_line) {
+  int argc = 0;
+  gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
+  std::vector<std::string> result(argv, argv + argc);
+  g_strfreev(argv);
+  return result;
+}
+
+// Runs once, for the launch that made this process the running instance.
+std::expected<void, std::string> set_up(Shell& shell, const std::vector<std::string>& launch_argv) {
+  shell.context = create_web_context();
+  WebKitUserContentManager* content = create_bridge_content(shell.handlers);
+  const auto main = create_main_window(shell.app, shell.context, content, shell.automation);
+  bind_bridge_to_view(content, main.view);
+  g_object_unref(content);
+  shell.events.add_view(main.view);
+  if (shell.automation) {
+    allow_automation(shell.context, main.view);
+  }
+
+  if (auto shown = fit_and_show_main_window(main.window); !shown) {
+    return shown;
+  }
+  // Runs until the process ends; its events reach every window on the GUI thread.
+  shell.watcher = std::make_unique<session::SessionWatcher>(session::SessionWatcherOptions{
+      .runtime_dir = shell.state.session_store.runtime_dir,
+      .interval = session::kSessionPollInterval,
+      .sink = [&events = shell.events](std::string_view event, std::string_view payload) {
+        events.emit(event, payload);
+      }});
+  deeplink::handle_first_launch(shell.intake, launch_argv);
+  return {};
+}
+
+int on_command_line(GApplication* /*app*/, GApplicationCommandLine* command_line, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  const auto argv = arguments_of(command_line);
+  if (g_application_command_line_get_is_remote(command_line) != FALSE || shell.started) {
+    // A later launch: it hands over its arguments and exits without a window.
+    deeplink::handle_later_launch(shell.intake, argv);
+    return 0;
+  }
+  shell.started = true;
+  // The program's own options are not deep links; the launch link is looked for in the rest.
+  std::vector<std::string> launch_argv{argv.empty() ? std::string(program_name) : argv.front()};
+  const auto own = read_program_options(argv);
+  launch_argv.insert(launch_argv.end(), own.arguments.begin(), own.arguments.end());
+  if (auto ready = set_up(shell, launch_argv); !ready) {
+    shell.fatal_error = ready.error();
+    g_application_quit(G_APPLICATION(shell.app));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int run_application(int argc, char** argv) {
+  const auto options = read_program_options(std::vector<std::string>(argv, argv + argc));
+  if (options.help) {
+    std::cout << help_text();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << version_text();
+    return 0;
+  }
+
+  if (gtk_init_check(&argc, &argv) == FALSE) {
+    std::cerr << "error: running the application \"" << program_name
+              << "\" failed: cannot open the display (set DISPLAY or WAYLAND_DISPLAY)\n";
+    return 1;
+  }
+  Shell shell;
+  shell.automation = options.automation;
+  // Single instance keyed by the application id: a later launch forwards its command line
+  // (arguments and working directory) over the session bus to the running one.
+  shell.app =
+      gtk_application_new(std::string(application_id).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+  shell.intake =
+      make_deep_link_intake(shell.state, shell.events, [&shell] { reveal_main_window(shell.app); });
+  g_signal_connect(shell.app, "command-line", G_CALLBACK(on_command_line), &shell);
+
+  const int status = g_application_run(G_APPLICATION(shell.app), argc, argv);
+  if (shell.fatal_error) {
+    std::cerr << "error: running the application \"" << program_name
+              << "\" failed: " << *shell.fatal_error << '\n';
+    return 1;
+  }
+  g_object_unref(shell.app);
+  if (shell.context != nullptr) {
+    g_object_unref(shell.context);
+  }
+  return status;
+}
+
+}  // namespace tarvel::shell
