@@ -1,0 +1,147 @@
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { installFakeShell, removeFakeShell, type FakeShell } from "../../testing/fakeShell";
+import { makeTokens, tokenResponse } from "../../testing/tokens";
+import { setProductId } from "../app/productId";
+import { clearLocalSession, readStoredTokens, storeTokens } from "../auth/sessionStore";
+import { deriveUserKey } from "../auth/tokens";
+import { exchangeLauncherTicket } from "./launcherHandoff";
+import { accountFor, forgetCompany, readLoginHistory, rememberLogin } from "./loginHistory";
+import { deletePassword, loadPassword, savePassword } from "./passwordVault";
+import { exchangeSsoTicket } from "./ssoExchange";
+import { ssoReasonText } from "./ssoProviders";
+
+const fetchMock = vi.fn<typeof fetch>();
+const json = (status: number, body: unknown) => new Response(JSON.stringify(body), { status });
+
+beforeEach(() => {
+  setProductId("buyer-cluster");
+  clearLocalSession();
+  fetchMock.mockReset();
+  vi.stubGlobal("fetch", fetchMock);
+});
+
+describe("login history", () => {
+  test("keeps one record per company, most recent first, at most ten", () => {
+    for (let i = 1; i <= 11; i += 1) rememberLogin(`c${i}`, `u${i}`);
+    rememberLogin("c5", "someone-else");
+    const companies = readLoginHistory().records.map((r) => r.company);
+    expect(companies).toEqual(["c5", "c11", "c10", "c9", "c8", "c7", "c6", "c4", "c3", "c2"]);
+    expect(accountFor("c5")).toBe("someone-else");
+    expect(accountFor("c1")).toBe("");
+  });
+
+  test("forgetting a company drops its saved passwords but no other company's", async () => {
+    rememberLogin("acme", "a");
+    rememberLogin("acme-two", "b");
+    await savePassword("acme", "a", "pw-a");
+    await savePassword("acme-two", "b", "pw-b");
+    forgetCompany("acme");
+    expect(Object.keys(readLoginHistory().savedPasswords)).toEqual(["acme-two::b"]);
+    expect(readLoginHistory().records.map((r) => r.company)).toEqual(["acme-two"]);
+  });
+
+  test("an unreadable stored value counts as an empty history", () => {
+    window.localStorage.setItem("tarvel_login_history", "{not json");
+    expect(readLoginHistory()).toEqual({ records: [], savedPasswords: {} });
+  });
+});
+
+describe("saved passwords", () => {
+  test("round-trip within the window session, never in the clear, fresh nonce each time", async () => {
+    await savePassword("demo", "admin", "s3cret pass");
+    const first = readLoginHistory().savedPasswords["demo::admin"]!;
+    expect(atob(first)).not.toContain("s3cret");
+    await expect(loadPassword("demo", "admin")).resolves.toBe("s3cret pass");
+    await savePassword("demo", "admin", "s3cret pass");
+    expect(readLoginHistory().savedPasswords["demo::admin"]).not.toBe(first);
+  });
+
+  test("a new window session (key gone) cannot read it; deleting removes it", async () => {
+    await savePassword("demo", "admin", "pw");
+    window.sessionStorage.removeItem("tarvel_enc_key");
+    await expect(loadPassword("demo", "admin")).resolves.toBeNull();
+    deletePassword("demo", "admin");
+    expect(readLoginHistory().savedPasswords).toEqual({});
+  });
+});
+
+describe("SSO exchange", () => {
+  test("a ticket is exchanged once per page; a second request reuses the outcome", async () => {
+    fetchMock.mockResolvedValue(json(200, { ...tokenResponse(makeTokens("u", "o")), scopes: ["platform:admin"] }));
+    const [a, b] = await Promise.all([exchangeSsoTicket("t-1"), exchangeSsoTicket("t-1")]);
+    const c = await exchangeSsoTicket("t-1");
+    expect(a).toBe(b);
+    expect(c).toBe(a);
+    expect(a.ok).toBe(true);
+    expect(fetchMock).toHaveBeenCalledTimes(1);
+  });
+
+  test.each([
+    ["server message", json(400, { message: "票据已失效" }), "票据已失效"],
+    ["bare status", new Response("", { status: 502 }), "HTTP 502"],
+    ["no application scope", json(200, { ...tokenResponse(makeTokens("u", "o")), scopes: [] }), "当前账号未获授权使用此应用，请联系管理员单独授权。"],
+  ])("failure: %s", async (_name, response, error) => {
+    fetchMock.mockResolvedValueOnce(response);
+    await expect(exchangeSsoTicket(`t-${_name}`)).resolves.toEqual({ ok: false, error });
+  });
+
+  test.each([
+    ["linked", "飞书绑定成功"],
+    ["no_company", "未找到该公司或企业未启用 SSO,请在登录页核对公司名称后重试"],
+    ["", "SSO 登录失败"],
+    ["toString", "SSO 登录失败"],
+  ])("reason %j reads %s", (reason, text) => {
+    expect(ssoReasonText(reason)).toBe(text);
+  });
+});
+
+describe("launcher handoff", () => {
+  let shell: FakeShell;
+  beforeEach(() => {
+    shell = installFakeShell();
+  });
+  afterEach(() => removeFakeShell());
+
+  const handoffBody = (sub: string, org: string, extra: Record<string, unknown> = {}) => ({
+    ...tokenResponse(makeTokens(sub, org, 60_000, ["launcher:buyer-cluster:read"])),
+    ...extra,
+  });
+
+  test("takes the session into an empty store and the page", async () => {
+    fetchMock.mockResolvedValueOnce(json(200, handoffBody("u1", "o1", { expires_at: Date.now() + 600_000 })));
+    await expect(exchangeLauncherTicket("a".repeat(40))).resolves.toBe(true);
+    expect(readStoredTokens()?.orgId).toBe("o1");
+    expect(shell.commandCalls("write_session_credential")[0]?.["expectedSession"]).toEqual({
+      accessToken: null,
+      refreshToken: null,
+      userKey: null,
+      updatedAt: null,
+    });
+  });
+
+  test("refuses tokens of another user than the one in the store", async () => {
+    const other = makeTokens("u2", "o1");
+    shell.store = { ...other, userKey: deriveUserKey(other.accessToken, other.orgId), updatedAt: 4 };
+    fetchMock.mockResolvedValueOnce(json(200, handoffBody("u1", "o1")));
+    await expect(exchangeLauncherTicket("b".repeat(40))).resolves.toBe(false);
+    expect(readStoredTokens()).toBeNull();
+    expect(shell.store?.accessToken).toBe(other.accessToken);
+  });
+
+  test.each([
+    ["an expiry in the past", { expires_at: Date.now() - 1 }],
+    ["no organisation", { org_id: undefined }],
+    ["no application scope", { scopes: ["buyer:cluster:read"] }],
+  ])("refuses a response with %s", async (_name, extra) => {
+    fetchMock.mockResolvedValueOnce(json(200, handoffBody("u1", "o1", extra)));
+    await expect(exchangeLauncherTicket("c".repeat(40))).resolves.toBe(false);
+    expect(readStoredTokens()).toBeNull();
+  });
+
+  test("a store marked signed out ends the handoff without asking the server", async () => {
+    shell.store = { loggedOut: true };
+    storeTokens(makeTokens("u1", "o1"), undefined, false);
+    await expect(exchangeLauncherTicket("d".repeat(40))).resolves.toBe(false);
+    expect(fetchMock).not.toHaveBeenCalled();
+  });
+});
