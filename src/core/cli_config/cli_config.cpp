@@ -62,7 +62,7 @@ std::filesystem::path cli_config_path(const std::optional<std::string>& home) {
 }
 
 std::filesystem::path cli_config_path_from_environment() {
-  const char* home = std::getenv("HOME");  // NOLINT(concurrency-mt-unsafe): read-only use
+  const char* home = std::getenv("HOME");
   if (home == nullptr || !url::is_valid_utf8(home)) {
     return cli_config_path(std::nullopt);
   }

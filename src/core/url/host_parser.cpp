@@ -1,5 +1,7 @@
 #include "core/url/host_parser.hpp"
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -145,8 +147,6 @@ std::expected<std::string, std::string> parse_opaque_host(std::u32string_view in
   }
   return out;
 }
-
-}  // namespace
 
 std::expected<std::uint32_t, std::string> parse_ipv4(std::string_view input) {
   std::vector<std::string_view> parts = split_on_dots(input);
@@ -335,6 +335,8 @@ std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
   }
   return out;
 }
+
+}  // namespace
 
 std::expected<std::string, std::string> parse_host(std::u32string_view input, bool is_opaque) {
   if (!input.empty() && input.front() == '[') {

@@ -20,10 +20,6 @@ bool in_userinfo_set(char32_t c) {
          (c >= '[' && c <= '^') || c == '|';
 }
 
-bool in_component_set(char32_t c) {
-  return in_userinfo_set(c) || (c >= '$' && c <= '&') || c == '+' || c == ',';
-}
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') {
     return c - '0';
@@ -57,10 +53,6 @@ bool in_encode_set(char32_t c, EncodeSet set) {
       return in_path_set(c);
     case EncodeSet::userinfo:
       return in_userinfo_set(c);
-    case EncodeSet::component:
-      return in_component_set(c);
-    case EncodeSet::form_urlencoded:
-      return in_component_set(c) || c == '!' || (c >= '\'' && c <= ')') || c == '~';
   }
   return true;
 }

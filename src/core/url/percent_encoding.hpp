@@ -6,8 +6,8 @@
 
 namespace tarvel::url {
 
-// The code point sets of the URL Standard, each a superset of the one before it
-// (special_query branches off query).
+// The code point sets the URL parser encodes with; each builds on C0 control, and path
+// and userinfo grow out of query.
 enum class EncodeSet {
   c0_control,
   fragment,
@@ -15,8 +15,6 @@ enum class EncodeSet {
   special_query,
   path,
   userinfo,
-  component,
-  form_urlencoded,
 };
 
 bool in_encode_set(char32_t c, EncodeSet set);
