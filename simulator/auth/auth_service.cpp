@@ -1,0 +1,313 @@
+#include "simulator/auth/auth_service.hpp"
+
+#include <algorithm>
+
+#include "simulator/auth/return_origin.hpp"
+#include "simulator/auth/sso_provider_page.hpp"
+#include "simulator/http/url_codec.hpp"
+
+namespace tarvel::sim {
+namespace {
+
+constexpr std::string_view kSessionCookie = "tarvel_sid";
+constexpr const char* kLoginFailed = "登录失败，请检查公司名称、用户名和密码";
+constexpr const char* kNotAuthorized = "当前账号未获授权使用此应用，请联系管理员单独授权。";
+
+std::string trimmed(std::string_view text) {
+  auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) {
+    return "";
+  }
+  auto last = text.find_last_not_of(" \t\r\n");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string text_field(const nlohmann::json& body, const char* key) {
+  if (!body.is_object()) {
+    return "";
+  }
+  auto it = body.find(key);
+  return it != body.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+bool is_hex_ticket(std::string_view ticket) {
+  return ticket.size() == 40 && std::ranges::all_of(ticket, [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+         });
+}
+
+ApiResponse html(int status, std::string body) {
+  ApiResponse response;
+  response.status = status;
+  response.raw = std::move(body);
+  response.content_type = "text/html; charset=utf-8";
+  response.headers.emplace_back("Cache-Control", "no-store");
+  return response;
+}
+
+ApiResponse redirect(std::string location) {
+  ApiResponse response;
+  response.status = 302;
+  response.raw = "";
+  response.content_type = "text/plain; charset=utf-8";
+  response.headers.emplace_back("Location", std::move(location));
+  response.headers.emplace_back("Cache-Control", "no-store");
+  return response;
+}
+
+}  // namespace
+
+std::string cookie_value(std::string_view cookie_header, std::string_view name) {
+  while (!cookie_header.empty()) {
+    auto semicolon = cookie_header.find(';');
+    std::string_view pair = cookie_header.substr(0, semicolon);
+    cookie_header = semicolon == std::string_view::npos ? std::string_view{}
+                                                        : cookie_header.substr(semicolon + 1);
+    pair.remove_prefix(std::min(pair.find_first_not_of(' '), pair.size()));
+    auto eq = pair.find('=');
+    if (eq != std::string_view::npos && pair.substr(0, eq) == name) {
+      return std::string(pair.substr(eq + 1));
+    }
+  }
+  return "";
+}
+
+AuthService::AuthService(const AccountDirectory& accounts, TokenService& tokens,
+                         const CorsPolicy& origins, FaultInjector& faults, EventHub& events,
+                         Clock clock, AuthServiceOptions options)
+    : accounts_(accounts),
+      tokens_(tokens),
+      origins_(origins),
+      faults_(faults),
+      events_(events),
+      clock_(clock),
+      options_(options),
+      sso_tickets_(clock, options.sso_ticket_lifetime_ms),
+      launcher_tickets_(clock, options.launcher_ticket_lifetime_ms) {}
+
+void AuthService::register_routes(ApiRouter& router) {
+  router.add("POST", "/auth/headless-login", Access::Public,
+             [this](const ApiRequest& r) { return headless_login(r); });
+  router.add("POST", "/auth/refresh", Access::Public,
+             [this](const ApiRequest& r) { return refresh(r); });
+  router.add("POST", "/auth/logout", Access::Public,
+             [this](const ApiRequest& r) { return logout(r); });
+  router.add("GET", "/auth/sso/enforce-status", Access::Public,
+             [this](const ApiRequest& r) { return enforce_status(r); });
+  router.add("GET", "/auth/sso/{provider}/authorize", Access::Public,
+             [this](const ApiRequest& r) { return sso_authorize(r); });
+  router.add("GET", "/auth/sso/{provider}/callback", Access::Public,
+             [this](const ApiRequest& r) { return sso_callback(r); });
+  router.add("POST", "/auth/sso/exchange", Access::Public,
+             [this](const ApiRequest& r) { return sso_exchange(r); });
+  router.add("POST", "/auth/launcher-handoff", Access::Public,
+             [this](const ApiRequest& r) { return launcher_handoff(r); });
+  router.add("GET", "/platform/products/{productId}/access", Access::Authenticated,
+             [](const ApiRequest& r) { return product_access(r); });
+}
+
+ApiResponse AuthService::signed_in(const Account& account, nlohmann::json extra) {
+  std::string session_id = random_hex(16);
+  nlohmann::json body = tokens_.issue(account, session_id);
+  body.update(extra);
+  ApiResponse response = ApiResponse::json(std::move(body));
+  // Lets sign-out end this sign-in's refresh tokens; the console sends cookies on the
+  // sign-in family of requests.
+  response.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=" + session_id +
+                                                  "; Path=/api/v1/auth; HttpOnly; SameSite=Lax");
+  return response;
+}
+
+void AuthService::count_failure(const Account& account) {
+  int failures = 0;
+  {
+    std::lock_guard lock(failures_mutex_);
+    failures = ++failures_[account.user_id];
+    if (failures >= options_.anomaly_after_failures) {
+      failures_.erase(account.user_id);
+    }
+  }
+  if (failures >= options_.anomaly_after_failures) {
+    events_.publish({account.org_id,
+                     "session.anomaly",
+                     {{"userId", account.user_id},
+                      {"username", account.username},
+                      {"failedAttempts", failures},
+                      {"message", "账号 " + account.username + " 连续 " + std::to_string(failures) +
+                                      " 次密码登录失败"}}});
+  }
+}
+
+ApiResponse AuthService::headless_login(const ApiRequest& request) {
+  std::string company_name = trimmed(text_field(request.body, "companyName"));
+  std::string username = trimmed(text_field(request.body, "username"));
+  std::string password = text_field(request.body, "password");
+  if (company_name.empty() || username.empty() || password.empty()) {
+    return ApiResponse::error(400, "请填写所有字段", "MISSING_CREDENTIALS");
+  }
+  const Company* company = accounts_.company_by_slug(company_name);
+  if (company == nullptr) {
+    return ApiResponse::error(401, kLoginFailed, "INVALID_CREDENTIALS");
+  }
+  if (company->sso_enforced) {
+    return ApiResponse::error(403, "该企业已启用强制 SSO 登录,请使用第三方账号登录",
+                              "SSO_ENFORCED");
+  }
+  const Account* account = accounts_.account(company->org_id, username);
+  if (account == nullptr) {
+    return ApiResponse::error(401, kLoginFailed, "INVALID_CREDENTIALS");
+  }
+  if (!account->password.matches(password)) {
+    count_failure(*account);
+    return ApiResponse::error(401, kLoginFailed, "INVALID_CREDENTIALS");
+  }
+  {
+    std::lock_guard lock(failures_mutex_);
+    failures_.erase(account->user_id);
+  }
+  return signed_in(*account);
+}
+
+ApiResponse AuthService::refresh(const ApiRequest& request) {
+  if (faults_.refresh_unauthorized()) {
+    return ApiResponse::error(401, "会话已过期，请重新登录", "INVALID_REFRESH_TOKEN");
+  }
+  std::string token = text_field(request.body, "refreshToken");
+  if (token.empty()) {
+    return ApiResponse::error(401, "会话已过期，请重新登录", "INVALID_REFRESH_TOKEN");
+  }
+  return to_response(tokens_.refresh(token, text_field(request.body, "organizationId")));
+}
+
+ApiResponse AuthService::logout(const ApiRequest& request) {
+  auto cookie = request.headers.find("cookie");
+  if (cookie != request.headers.end()) {
+    std::string session_id = cookie_value(cookie->second, kSessionCookie);
+    if (!session_id.empty()) {
+      tokens_.revoke_session(session_id);
+    }
+  }
+  ApiResponse response = ApiResponse::no_content();
+  response.headers.emplace_back(
+      "Set-Cookie",
+      std::string(kSessionCookie) + "=; Path=/api/v1/auth; HttpOnly; SameSite=Lax; Max-Age=0");
+  return response;
+}
+
+ApiResponse AuthService::enforce_status(const ApiRequest& request) const {
+  std::string slug = trimmed(request.query_value("company"));
+  if (slug.empty()) {
+    return ApiResponse::error(400, "缺少公司名称", "MISSING_COMPANY");
+  }
+  const Company* company = accounts_.company_by_slug(slug);
+  bool enforced = company != nullptr && company->sso_enabled && company->sso_enforced;
+  return ApiResponse::json(
+      {{"enforced", enforced},
+       {"provider", enforced ? nlohmann::json(company->sso_provider) : nlohmann::json(nullptr)}});
+}
+
+ApiResponse AuthService::sso_authorize(const ApiRequest& request) const {
+  const std::string& provider = request.params.at("provider");
+  if (provider_label(provider).empty()) {
+    return html(404, render_error_page("未知的 SSO 平台:" + provider));
+  }
+  std::string return_to = request.query_value("returnTo");
+  ReturnKind kind = classify_return_origin(return_to, origins_);
+  if (kind == ReturnKind::Refused) {
+    return html(400, render_error_page("returnTo 不是允许的控制台地址:" + return_to));
+  }
+  std::string slug = trimmed(request.query_value("slug"));
+  const Company* company = accounts_.company_by_slug(slug);
+  if (company == nullptr || !company->sso_enabled) {
+    return redirect(sso_result_location(return_to, kind, "ok=0&reason=no_company"));
+  }
+  return html(200, render_authorize_page({provider, return_to, slug, request.query_value("app")},
+                                         accounts_, *company));
+}
+
+ApiResponse AuthService::sso_callback(const ApiRequest& request) {
+  const std::string& provider = request.params.at("provider");
+  std::string return_to = request.query_value("returnTo");
+  ReturnKind kind = classify_return_origin(return_to, origins_);
+  if (provider_label(provider).empty() || kind == ReturnKind::Refused) {
+    return html(400, render_error_page("SSO 回调参数无效"));
+  }
+  std::string mailbox = trimmed(request.query_value("mailbox"));
+  SsoOutcome outcome = sso_outcome(
+      accounts_, accounts_.company_by_slug(trimmed(request.query_value("slug"))), mailbox);
+  std::string query = std::string("ok=") + (outcome.ok ? "1" : "0");
+  if (!outcome.reason.empty()) {
+    query += "&reason=" + percent_encode(outcome.reason);
+  }
+  if (outcome.account != nullptr) {
+    std::string ticket = random_hex(20);
+    sso_tickets_.put(ticket, outcome.account->user_id);
+    query += "&ticket=" + ticket;
+  }
+  if (outcome.report_email && !mailbox.empty()) {
+    query += "&email=" + percent_encode(mailbox);
+  }
+  return redirect(sso_result_location(return_to, kind, query));
+}
+
+ApiResponse AuthService::sso_exchange(const ApiRequest& request) {
+  std::string ticket = text_field(request.body, "ticket");
+  if (ticket.empty()) {
+    return ApiResponse::error(400, "缺少 SSO 票据", "MISSING_TICKET");
+  }
+  auto user_id = sso_tickets_.take(ticket);
+  const Account* account = user_id ? accounts_.account_by_id(*user_id) : nullptr;
+  if (account == nullptr) {
+    return ApiResponse::error(401, "SSO 票据无效或已过期,请重新登录", "INVALID_TICKET");
+  }
+  return signed_in(*account, {{"email", account->email}, {"enterprise_id", account->org_id}});
+}
+
+ApiResponse AuthService::launcher_handoff(const ApiRequest& request) {
+  std::string ticket = text_field(request.body, "ticket");
+  if (!is_hex_ticket(ticket)) {
+    return ApiResponse::error(400, "启动票据格式无效", "INVALID_TICKET_FORMAT");
+  }
+  auto user_id = launcher_tickets_.take(ticket);
+  const Account* account = user_id ? accounts_.account_by_id(*user_id) : nullptr;
+  if (account == nullptr) {
+    return ApiResponse::error(401, "启动票据无效或已过期", "INVALID_TICKET");
+  }
+  std::int64_t expires_at = clock_() + tokens_.settings().access_lifetime_s * 1000;
+  return signed_in(*account, {{"expires_at", expires_at}});
+}
+
+ApiResponse AuthService::product_access(const ApiRequest& request) {
+  const Principal& principal = *request.principal;
+  const std::string& product = request.params.at("productId");
+  bool authorized =
+      principal.has_scope("platform:admin") || principal.has_scope("launcher:" + product + ":read");
+  if (!authorized) {
+    return ApiResponse::json({{"message", kNotAuthorized},
+                              {"code", "PRODUCT_ACCESS_DENIED"},
+                              {"productId", product},
+                              {"authorized", false}},
+                             403);
+  }
+  return ApiResponse::json(
+      {{"productId", product}, {"authorized", true}, {"scopes", principal.scopes}});
+}
+
+ServiceResult<nlohmann::json> AuthService::mint_launcher_ticket(const nlohmann::json& request) {
+  std::string company_name = trimmed(text_field(request, "company"));
+  std::string username = trimmed(text_field(request, "username"));
+  const Company* company = accounts_.company_by_slug(company_name);
+  const Account* account = company ? accounts_.account(company->org_id, username) : nullptr;
+  if (account == nullptr) {
+    return std::unexpected(ServiceError{404, "unknown company or account", "UNKNOWN_ACCOUNT"});
+  }
+  std::string ticket = random_hex(20);
+  std::int64_t expires_at = launcher_tickets_.put(ticket, account->user_id);
+  return nlohmann::json{{"ticket", ticket},
+                        {"expiresAt", expires_at},
+                        {"argument", "--handoff=" + ticket},
+                        {"company", company->slug},
+                        {"username", account->username}};
+}
+
+}  // namespace tarvel::sim

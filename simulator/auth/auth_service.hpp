@@ -1,0 +1,69 @@
+#pragma once
+// The sign-in family of the control plane: password sign-in, refresh, sign-out, SSO
+// (enforcement lookup, the provider stand-in, ticket exchange), launcher handoff and the
+// application access check.
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "simulator/auth/account_directory.hpp"
+#include "simulator/auth/ticket_store.hpp"
+#include "simulator/auth/token_service.hpp"
+#include "simulator/faults/fault_injector.hpp"
+#include "simulator/http/api.hpp"
+#include "simulator/http/cors_policy.hpp"
+
+namespace tarvel::sim {
+
+struct AuthServiceOptions {
+  std::int64_t sso_ticket_lifetime_ms = 60 * 1000;
+  std::int64_t launcher_ticket_lifetime_ms = 5 * 60 * 1000;
+  // Consecutive failed password sign-ins of one account that raise a session anomaly.
+  int anomaly_after_failures = 5;
+};
+
+class AuthService {
+ public:
+  AuthService(const AccountDirectory& accounts, TokenService& tokens, const CorsPolicy& origins,
+              FaultInjector& faults, EventHub& events, Clock clock,
+              AuthServiceOptions options = {});
+
+  void register_routes(ApiRouter& router);
+
+  // Simulator control: a launcher ticket for the account, as a launcher would obtain it.
+  ServiceResult<nlohmann::json> mint_launcher_ticket(const nlohmann::json& request);
+
+  ApiResponse headless_login(const ApiRequest& request);
+  ApiResponse refresh(const ApiRequest& request);
+  ApiResponse logout(const ApiRequest& request);
+  ApiResponse enforce_status(const ApiRequest& request) const;
+  ApiResponse sso_authorize(const ApiRequest& request) const;
+  ApiResponse sso_callback(const ApiRequest& request);
+  ApiResponse sso_exchange(const ApiRequest& request);
+  ApiResponse launcher_handoff(const ApiRequest& request);
+  static ApiResponse product_access(const ApiRequest& request);
+
+ private:
+  ApiResponse signed_in(const Account& account, nlohmann::json extra = nlohmann::json::object());
+  void count_failure(const Account& account);
+
+  const AccountDirectory& accounts_;
+  TokenService& tokens_;
+  const CorsPolicy& origins_;
+  FaultInjector& faults_;
+  EventHub& events_;
+  Clock clock_;
+  AuthServiceOptions options_;
+  TicketStore<std::string> sso_tickets_;       // ticket → user id
+  TicketStore<std::string> launcher_tickets_;  // ticket → user id
+  std::mutex failures_mutex_;
+  std::map<std::string, int> failures_;  // user id → consecutive failed sign-ins
+};
+
+// The value of one cookie in a Cookie header, or "".
+std::string cookie_value(std::string_view cookie_header, std::string_view name);
+
+}  // namespace tarvel::sim

@@ -1,0 +1,146 @@
+#include "simulator/auth/token_service.hpp"
+
+namespace tarvel::sim {
+namespace {
+
+constexpr const char* kIssuer = "tarvel-core-sim";
+
+std::string space_joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const auto& word : words) {
+    out += (out.empty() ? "" : " ") + word;
+  }
+  return out;
+}
+
+}  // namespace
+
+TokenService::TokenService(const AccountDirectory& accounts, JwtSigner signer,
+                           TokenSettings settings, Clock clock)
+    : accounts_(accounts),
+      signer_(std::move(signer)),
+      settings_(settings),
+      clock_(std::move(clock)) {}
+
+nlohmann::json TokenService::issue(const Account& account, const std::string& session_id) {
+  std::int64_t now_ms = clock_();
+  std::int64_t now_s = now_ms / 1000;
+  std::int64_t exp = now_s + settings_.access_lifetime_s;
+  nlohmann::json claims = {{"iss", kIssuer},
+                           {"sub", account.user_id},
+                           {"email", account.email},
+                           {"username", account.username},
+                           {"org", account.org_id},
+                           {"scopes", account.scopes},
+                           {"scope", space_joined(account.scopes)},
+                           {"sid", session_id},
+                           {"iat", now_s},
+                           {"exp", exp}};
+  nlohmann::json id_claims = {{"iss", kIssuer},
+                              {"sub", account.user_id},
+                              {"aud", "buyer-cluster"},
+                              {"email", account.email},
+                              {"name", account.display_name},
+                              {"preferred_username", account.username},
+                              {"org", account.org_id},
+                              {"iat", now_s},
+                              {"exp", exp}};
+  std::string refresh_token = random_hex(32);
+  {
+    std::lock_guard lock(mutex_);
+    std::erase_if(refresh_grants_,
+                  [now_ms](const auto& entry) { return entry.second.expires_at_ms <= now_ms; });
+    refresh_grants_.emplace(refresh_token,
+                            RefreshGrant{account.user_id, account.org_id, session_id,
+                                         now_ms + settings_.refresh_lifetime_s * 1000});
+  }
+  return {{"access_token", signer_.sign(claims)},
+          {"refresh_token", refresh_token},
+          {"id_token", signer_.sign(id_claims)},
+          {"token_type", "Bearer"},
+          {"expires_in", settings_.access_lifetime_s},
+          {"org_id", account.org_id},
+          {"scopes", account.scopes},
+          {"user",
+           {{"id", account.user_id},
+            {"username", account.username},
+            {"email", account.email},
+            {"displayName", account.display_name}}}};
+}
+
+ServiceResult<nlohmann::json> TokenService::refresh(std::string_view refresh_token,
+                                                    std::string_view org_id) {
+  const ServiceError refused{401, "会话已过期，请重新登录", "INVALID_REFRESH_TOKEN"};
+  RefreshGrant grant;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = refresh_grants_.find(refresh_token);
+    if (it == refresh_grants_.end()) {
+      return std::unexpected(refused);
+    }
+    // A refresh for another organisation is refused without using the token up.
+    if (!org_id.empty() && it->second.org_id != org_id) {
+      return std::unexpected(refused);
+    }
+    grant = it->second;
+    refresh_grants_.erase(it);
+  }
+  if (grant.expires_at_ms <= clock_()) {
+    return std::unexpected(refused);
+  }
+  const Account* account = accounts_.account_by_id(grant.user_id);
+  if (account == nullptr) {
+    return std::unexpected(refused);
+  }
+  return issue(*account, grant.session_id);
+}
+
+void TokenService::revoke_session(std::string_view session_id) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(refresh_grants_,
+                [session_id](const auto& entry) { return entry.second.session_id == session_id; });
+}
+
+std::expected<Principal, std::string> TokenService::verify_access_token(
+    std::string_view token) const {
+  auto claims = signer_.verify(token, clock_() / 1000);
+  if (!claims) {
+    return std::unexpected(claims.error());
+  }
+  try {
+    Principal principal;
+    principal.user_id = claims->at("sub").get<std::string>();
+    principal.org_id = claims->at("org").get<std::string>();
+    principal.email = claims->value("email", "");
+    principal.username = claims->value("username", "");
+    principal.scopes = claims->value("scopes", std::vector<std::string>{});
+    return principal;
+  } catch (const nlohmann::json::exception&) {
+    return std::unexpected("token claims incomplete");
+  }
+}
+
+ServiceResult<Principal> TokenService::authenticate(
+    const std::map<std::string, std::string>& headers) const {
+  auto auth = headers.find("authorization");
+  constexpr std::string_view kBearer = "Bearer ";
+  if (auth == headers.end() || auth->second.size() <= kBearer.size() ||
+      !equals_ignoring_case(std::string_view(auth->second).substr(0, kBearer.size()), kBearer)) {
+    return std::unexpected(ServiceError{401, "未登录或登录已过期", "UNAUTHENTICATED"});
+  }
+  auto principal = verify_access_token(std::string_view(auth->second).substr(kBearer.size()));
+  if (!principal) {
+    return std::unexpected(ServiceError{401, "未登录或登录已过期", "UNAUTHENTICATED"});
+  }
+  auto enterprise = headers.find("x-enterprise-id");
+  if (enterprise == headers.end() || enterprise->second.empty()) {
+    return std::unexpected(
+        ServiceError{403, "缺少企业标识 X-Enterprise-Id", "ENTERPRISE_REQUIRED"});
+  }
+  if (enterprise->second != principal->org_id) {
+    return std::unexpected(ServiceError{403, "无权访问该企业", "ENTERPRISE_MISMATCH"});
+  }
+  return *principal;
+}
+
+}  // namespace tarvel::sim

@@ -1,0 +1,30 @@
+#pragma once
+// One open event stream: the organisation's events from the hub, heartbeats in between,
+// until the client goes away, the server stops, or a drop fault ends it.
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+
+#include "simulator/http/api.hpp"
+
+namespace tarvel::sim {
+
+struct ServerCounters;
+
+struct EventStreamParams {
+  std::string org_id;
+  int heartbeat_ms = 15000;
+  std::size_t queue_limit = 2048;
+  int drop_after_ms = 0;  // 0 = never
+};
+
+// `head` is the response header, already serialised; the stream is written close-delimited.
+boost::asio::awaitable<void> run_event_stream(std::shared_ptr<boost::beast::tcp_stream> stream,
+                                              std::string head, EventStreamParams params,
+                                              EventHub& events, ServerCounters& counters);
+
+}  // namespace tarvel::sim

@@ -1,0 +1,72 @@
+#pragma once
+// tarvel-core-sim's HTTP server: the API below "/api/v1" (JSON, CORS for the console's
+// origins), the event stream, the simulator controls below "/__sim" (loopback only) and,
+// when configured, the built console. Asynchronous on a few threads: an open event
+// stream costs a socket and a little memory, not a thread.
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "simulator/faults/fault_injector.hpp"
+#include "simulator/http/cors_policy.hpp"
+#include "simulator/http/dispatcher.hpp"
+#include "simulator/http/route_table.hpp"
+#include "simulator/http/static_files.hpp"
+
+namespace tarvel::sim {
+
+struct ServerOptions {
+  std::string host = "127.0.0.1";
+  std::uint16_t port = 4200;
+  int threads = 2;
+  std::size_t body_limit = 1024 * 1024;
+  int heartbeat_ms = 15000;
+  std::size_t stream_queue_limit = 2048;  // frames a slow stream may fall behind
+  bool access_log = true;
+};
+
+struct ServerServices {
+  const RouteTable& api_routes;
+  const RouteTable& sim_routes;  // below "/__sim", all public, loopback peers only
+  Authenticator authenticate;
+  std::function<std::expected<Principal, std::string>(std::string_view token)> verify_token;
+  EventHub& events;
+  FaultInjector& faults;
+  const CorsPolicy& cors;
+  const StaticFiles* console = nullptr;
+};
+
+struct ServerCounters {
+  std::atomic<std::uint64_t> requests{0};
+  std::atomic<std::int64_t> open_streams{0};
+  std::atomic<std::uint64_t> events_sent{0};
+};
+
+class Server {
+ public:
+  Server(ServerOptions options, ServerServices services);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Binds and starts accepting; answers the bound address ("http://127.0.0.1:4200").
+  std::expected<std::string, std::string> listen();
+  // Serves on the calling thread and options.threads - 1 more until stop().
+  void run();
+  // Safe from any thread and from a signal handler's completion.
+  void stop();
+
+  const ServerCounters& counters() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tarvel::sim

@@ -1,0 +1,167 @@
+// tarvel-core-sim: the stand-in control plane. Wires the identity, platform and cluster
+// services into one HTTP server and runs until SIGINT or SIGTERM.
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include <pthread.h>
+
+#include "simulator/auth/auth_service.hpp"
+#include "simulator/http/event_hub_impl.hpp"
+#include "simulator/http/server.hpp"
+#include "simulator/platform/demo_notifications.hpp"
+#include "simulator/platform/platform_routes.hpp"
+#include "simulator/sim_controls.hpp"
+#include "simulator/sim_options.hpp"
+#if TARVEL_SIM_HAS_CLUSTER
+#include "simulator/cluster/cluster_service.hpp"
+#endif
+
+namespace sim = tarvel::sim;
+
+namespace {
+
+int run(const sim::SimOptions& options) {
+  sim::Clock clock = sim::system_clock();
+
+  std::optional<sim::AccountDirectory> accounts;
+  if (options.accounts_file) {
+    auto loaded = sim::AccountDirectory::from_file(*options.accounts_file);
+    if (!loaded) {
+      std::cerr << "tarvel-core-sim: " << loaded.error() << "\n";
+      return 2;
+    }
+    accounts = std::move(*loaded);
+  } else {
+    accounts = sim::AccountDirectory::demo(options.demo_password);
+  }
+
+  std::string secret;
+  if (options.jwt_secret) {
+    secret = *options.jwt_secret;
+  } else if (const char* env = std::getenv("TARVEL_SIM_JWT_SECRET"); env != nullptr && *env != 0) {
+    secret = env;
+  } else {
+    secret = sim::random_hex(32);
+  }
+
+  std::vector<std::string> origins = sim::CorsPolicy::default_origins();
+  origins.insert(origins.end(), options.extra_origins.begin(), options.extra_origins.end());
+  sim::CorsPolicy cors(origins);
+
+  std::optional<sim::StaticFiles> console;
+  if (options.console_dir) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(*options.console_dir, error)) {
+      std::cerr << "tarvel-core-sim: --console-dir " << *options.console_dir
+                << " is not a directory\n";
+      return 2;
+    }
+    console.emplace(*options.console_dir);
+  }
+
+  sim::InProcessEventHub hub;
+  sim::FaultInjector faults(options.faults, options.seed);
+  sim::TokenService tokens(*accounts, sim::JwtSigner(secret), {options.access_token_ttl_s}, clock);
+  sim::AuthService auth(*accounts, tokens, cors, faults, hub, clock);
+  sim::NotificationPreferences preferences;
+  sim::NotificationCenter notifications(
+      [&accounts](const std::string& org) { return accounts->user_ids_of_org(org); }, preferences,
+      clock);
+  notifications.attach(hub);
+  sim::BrowserBinaries binaries(clock);
+
+  sim::RouteTable api_routes;
+  sim::RouteTable sim_routes;
+  auth.register_routes(api_routes);
+  sim::register_notification_routes(api_routes, notifications, preferences);
+  sim::register_browser_binary_routes(api_routes, binaries);
+
+  sim::Server server(
+      {options.host, options.port, options.threads, options.body_limit,
+       options.heartbeat_seconds * 1000, 2048, options.access_log},
+      {api_routes, sim_routes,
+       [&tokens](const auto& headers) { return tokens.authenticate(headers); },
+       [&tokens](std::string_view token) { return tokens.verify_access_token(token); }, hub, faults,
+       cors, console ? &*console : nullptr});
+  auto address = server.listen();
+  if (!address) {
+    std::cerr << "tarvel-core-sim: " << address.error() << "\n";
+    return 1;
+  }
+  std::string public_url = options.public_url.value_or(*address);
+
+  std::function<nlohmann::json(const nlohmann::json&)> cluster_control;
+#if TARVEL_SIM_HAS_CLUSTER
+  std::vector<std::string> org_ids;
+  for (const auto& company : accounts->companies()) {
+    org_ids.push_back(company.org_id);
+  }
+  sim::ClusterService cluster({options.scenario, options.seed, options.speed, org_ids, public_url},
+                              hub);
+  cluster.register_routes(api_routes);
+  cluster_control = [&cluster](const nlohmann::json& request) { return cluster.control(request); };
+#endif
+  sim::register_sim_controls(
+      sim_routes, {faults, auth, hub, cluster_control,
+                   [&server]() -> const sim::ServerCounters& { return server.counters(); }});
+  if (options.scenario != "empty") {
+    sim::seed_demo_notifications(notifications, *accounts, clock());
+    binaries.seed_demo(public_url);
+  }
+
+  // Signals are taken by one thread with sigwait, never by the server's threads.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  std::jthread signal_waiter([&server, stop_signals] {
+    int signal = 0;
+    sigwait(&stop_signals, &signal);
+    server.stop();
+  });
+
+  bool loopback =
+      options.host == "localhost" || options.host.starts_with("127.") || options.host == "::1";
+  if (!loopback) {
+    std::cerr << "tarvel-core-sim: listening on a non-loopback address; anyone who can reach "
+              << options.host << " can sign in with the demo accounts\n";
+  }
+#if TARVEL_SIM_HAS_CLUSTER
+  cluster.start();
+#endif
+  std::cout << "tarvel-core-sim listening on " << *address << std::endl;
+  server.run();
+#if TARVEL_SIM_HAS_CLUSTER
+  cluster.stop();
+#endif
+  // The waiter may still sit in sigwait when run() ended for another reason.
+  pthread_kill(signal_waiter.native_handle(), SIGTERM);
+  std::cout << "tarvel-core-sim stopped" << std::endl;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto options = sim::parse_options(std::vector<std::string>(argv + 1, argv + argc));
+  if (!options) {
+    std::cerr << "tarvel-core-sim: " << options.error() << "\n";
+    return 2;
+  }
+  if (options->help) {
+    std::cout << sim::usage_text();
+    return 0;
+  }
+  try {
+    return run(*options);
+  } catch (const std::exception& error) {
+    std::cerr << "tarvel-core-sim: " << error.what() << "\n";
+    return 1;
+  }
+}
