@@ -312,11 +312,12 @@ asio::awaitable<void> Server::Impl::serve(tcp::socket socket) {
         co_await http::async_write(*stream, response, kAwait);
         break;
       }
-      co_await run_event_stream(
-          stream, event_stream_head(request),
-          {principal->org_id, options.heartbeat_ms, options.stream_queue_limit,
-           services.faults.stream_drop_after_ms()},
-          services.events, counters);
+      // Named locals: g++ 12 destroys braced temporaries passed to a coroutine twice.
+      EventStreamParams params{principal->org_id, options.heartbeat_ms, options.stream_queue_limit,
+                               services.faults.stream_drop_after_ms()};
+      std::string head = event_stream_head(request);
+      co_await run_event_stream(stream, std::move(head), std::move(params), services.events,
+                                counters);
       co_return;
     }
 
