@@ -1,0 +1,257 @@
+// Start-up and memory of the desktop program beside Debian's Chromium showing the same console
+// in app mode, against the same simulator, in the same run (see bench/README.md, "Desktop").
+//   bench/desktop/run              (builds, then runs this under Xvfb with a private session bus)
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { WebDriverSession, freePort, waitFor } from '../../tests/e2e/desktop/webdriver.mjs';
+
+const root = path.resolve(import.meta.dirname, '../..');
+const bin = process.env.TARVEL_BIN_DIR ?? path.join(root, 'build/release/bin');
+const rounds = Number(process.env.BENCH_ROUNDS ?? 3);
+const settleMs = 30000;
+const outDir = path.join(root, 'test-output/bench-desktop');
+mkdirSync(outDir, { recursive: true });
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// --- screen sampling: a frame is a small grey-scale copy of the whole screen -------------------
+const frameWidth = 240;
+const frameHeight = 135;
+function grabFrame() {
+  return execFileSync('import', ['-window', 'root', '-scale', `${frameWidth}x${frameHeight}!`, 'gray:-'], {
+    maxBuffer: 1 << 20,
+  });
+}
+function differingShare(a, b) {
+  let differing = 0;
+  for (let i = 0; i < a.length; i += 1) if (Math.abs(a[i] - b[i]) > 24) differing += 1;
+  return differing / a.length;
+}
+
+// Samples the screen from `startedAt` until `untilMs` later; returns the first sample time from
+// which every later frame looks like the settled screen (the painted sign-in screen).
+async function timeToSettledScreen(startedAt, untilMs) {
+  const frames = [];
+  while (Date.now() - startedAt < untilMs) {
+    const at = Date.now() - startedAt;
+    frames.push({ at, pixels: grabFrame() });
+    await sleep(10);
+  }
+  const settled = frames[frames.length - 1].pixels;
+  let first = frames.length - 1;
+  while (first > 0 && differingShare(frames[first - 1].pixels, settled) < 0.01) first -= 1;
+  const blank = differingShare(frames[0].pixels, settled) < 0.01;
+  return { ms: blank ? NaN : frames[first].at, samples: frames.length, settled };
+}
+
+// --- memory: resident set and proportional set of a process tree --------------------------------
+function descendants(pid) {
+  const result = [pid];
+  for (let i = 0; i < result.length; i += 1) {
+    try {
+      for (const task of readdirSync(`/proc/${result[i]}/task`)) {
+        const kids = readFileSync(`/proc/${result[i]}/task/${task}/children`, 'utf8').split(' ').filter(Boolean);
+        result.push(...kids.map(Number));
+      }
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return result;
+}
+function memoryOf(pids) {
+  let rss = 0;
+  let pss = 0;
+  const names = [];
+  for (const pid of pids) {
+    try {
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      rss += Number(/^Rss:\s+(\d+)/m.exec(rollup)[1]);
+      pss += Number(/^Pss:\s+(\d+)/m.exec(rollup)[1]);
+      names.push(readFileSync(`/proc/${pid}/comm`, 'utf8').trim());
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return { rssMiB: rss / 1024, pssMiB: pss / 1024, processes: names };
+}
+
+// --- the shared control plane ------------------------------------------------------------------
+async function startSimulator() {
+  const port = await freePort();
+  const sim = spawn(path.join(bin, 'tarvel-core-sim'), ['--port', String(port), '--console-dir', path.join(root, 'console/dist')], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  let out = '';
+  sim.stdout.on('data', (chunk) => (out += chunk));
+  await waitFor('the simulator', () => out.includes('listening on'), 20000);
+  return { sim, port };
+}
+
+// Signs in through the console's own form; the same script runs in both programs.
+const signInScript = `
+  const field = (sel) => document.querySelector(sel);
+  const type = (el, value) => {
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, value);
+    el.dispatchEvent(new Event('input', { bubbles: true }));
+  };
+  const company = field('input[autocomplete="organization"]');
+  const account = field('input[autocomplete="username"]');
+  const password = field('input[autocomplete="current-password"]');
+  if (!company || !account || !password) return 'form not ready';
+  type(company, 'demo'); type(account, 'operator'); type(password, 'tarvel-demo');
+  return 'typed';`;
+const submitScript = `
+  const submit = document.querySelector('button[type="submit"]');
+  if (!submit || submit.disabled) return 'not ready';
+  submit.click();
+  return 'clicked';`;
+const signedInScript = `return location.pathname !== '/login' && !document.querySelector('input[autocomplete="current-password"]');`;
+
+async function signIn(run) {
+  await waitFor('the sign-in form', async () => (await run(signInScript)) === 'typed', 20000);
+  await waitFor('the submit button', async () => (await run(submitScript)) === 'clicked', 10000);
+  await waitFor('the signed-in console', () => run(signedInScript), 20000);
+}
+
+// --- the two programs --------------------------------------------------------------------------
+async function desktopRound(port, round) {
+  const scratch = mkdtempSync(path.join(tmpdir(), 'tarvel-bench-desktop-'));
+  const env = {
+    ...process.env,
+    HOME: scratch,
+    XDG_DATA_HOME: path.join(scratch, 'data'),
+    XDG_CACHE_HOME: path.join(scratch, 'cache'),
+    TARVEL_SESSION_RUNTIME_DIR: path.join(scratch, 'runtime'),
+    GTK_USE_PORTAL: '0',
+    NO_AT_BRIDGE: '1',
+  };
+  mkdirSync(env.TARVEL_SESSION_RUNTIME_DIR, { mode: 0o700 });
+  // Start-up is timed on a plain launch (no automation), as a person starts it.
+  const startedAt = Date.now();
+  const plain = spawn(path.join(bin, 'tarvel-buyer-cluster'), [], { env, stdio: 'ignore' });
+  const startup = await timeToSettledScreen(startedAt, 12000);
+  writeFileSync(path.join(outDir, `desktop-signin-${round}.gray`), startup.settled);
+  plain.kill('SIGTERM');
+  await new Promise((resolve) => plain.on('exit', resolve));
+
+  // Memory: signed in through the form, driven by WebDriver, then 30 s of normal running.
+  const page = await WebDriverSession.start({ binary: path.join(bin, 'tarvel-buyer-cluster'), env });
+  try {
+    await signIn(async (script) => page.execute(script));
+    await sleep(settleMs);
+    const programPid = descendants(page.driver.pid).find((pid) => {
+      try {
+        return readFileSync(`/proc/${pid}/comm`, 'utf8').trim().startsWith('tarvel-buyer');
+      } catch {
+        return false;
+      }
+    });
+    return { startupMs: startup.ms, samples: startup.samples, memory: memoryOf(descendants(programPid)) };
+  } finally {
+    await page.quit();
+  }
+}
+
+async function cdp(port) {
+  const list = await waitFor('chromium debugging', async () => {
+    const targets = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
+    return targets.find((t) => t.type === 'page');
+  });
+  const socket = new WebSocket(list.webSocketDebuggerUrl);
+  await new Promise((resolve, reject) => {
+    socket.onopen = resolve;
+    socket.onerror = reject;
+  });
+  let next = 0;
+  const pending = new Map();
+  socket.onmessage = (event) => {
+    const message = JSON.parse(event.data);
+    if (pending.has(message.id)) {
+      pending.get(message.id)(message);
+      pending.delete(message.id);
+    }
+  };
+  const run = (script) =>
+    new Promise((resolve) => {
+      const id = (next += 1);
+      pending.set(id, (message) => resolve(message.result?.result?.value));
+      socket.send(JSON.stringify({ id, method: 'Runtime.evaluate', params: { expression: `(() => {${script}})()`, returnByValue: true } }));
+    });
+  return { run, close: () => socket.close() };
+}
+
+async function chromiumRound(port, round, signedIn) {
+  const profile = mkdtempSync(path.join(tmpdir(), 'tarvel-bench-chromium-'));
+  const debugPort = await freePort();
+  const args = [
+    `--app=http://localhost:${port}/`,
+    `--user-data-dir=${profile}`,
+    '--no-first-run',
+    '--no-default-browser-check',
+    '--disable-gpu',
+    '--no-sandbox',
+    '--disable-dev-shm-usage',
+    '--window-size=1440,900',
+    '--window-position=240,90',
+    ...(signedIn ? [`--remote-debugging-port=${debugPort}`] : []),
+  ];
+  const startedAt = Date.now();
+  const chromium = spawn('chromium', args, { stdio: 'ignore' });
+  try {
+    if (!signedIn) {
+      const startup = await timeToSettledScreen(startedAt, 12000);
+      writeFileSync(path.join(outDir, `chromium-signin-${round}.gray`), startup.settled);
+      return { startupMs: startup.ms, samples: startup.samples };
+    }
+    const devtools = await cdp(debugPort);
+    try {
+      await signIn(devtools.run);
+      await sleep(settleMs);
+      return { memory: memoryOf(descendants(chromium.pid)) };
+    } finally {
+      devtools.close();
+    }
+  } finally {
+    chromium.kill('SIGTERM');
+    await new Promise((resolve) => chromium.on('exit', resolve));
+  }
+}
+
+const median = (values) => {
+  const sorted = values.filter((v) => !Number.isNaN(v)).sort((a, b) => a - b);
+  return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : NaN;
+};
+
+const { sim, port } = await startSimulator();
+const results = { desktop: [], chromium: [] };
+try {
+  for (let round = 0; round < rounds; round += 1) {
+    results.desktop.push(await desktopRound(port, round));
+    const chromiumStartup = await chromiumRound(port, round, false);
+    const chromiumMemory = await chromiumRound(port, round, true);
+    results.chromium.push({ ...chromiumStartup, ...chromiumMemory });
+    console.log(JSON.stringify({ round, desktop: results.desktop.at(-1), chromium: results.chromium.at(-1) }));
+  }
+} finally {
+  sim.kill('SIGTERM');
+}
+
+const summary = {};
+for (const [name, runs] of Object.entries(results)) {
+  summary[name] = {
+    startupMs: median(runs.map((r) => r.startupMs)),
+    rssMiB: median(runs.map((r) => r.memory.rssMiB)),
+    pssMiB: median(runs.map((r) => r.memory.pssMiB)),
+    processes: runs.at(-1).memory.processes,
+  };
+}
+summary.ratios = {
+  startup: summary.desktop.startupMs / summary.chromium.startupMs,
+  rss: summary.desktop.rssMiB / summary.chromium.rssMiB,
+  pss: summary.desktop.pssMiB / summary.chromium.pssMiB,
+};
+writeFileSync(path.join(outDir, 'summary.json'), JSON.stringify({ rounds, results, summary }, null, 2));
+console.log(JSON.stringify(summary, null, 2));
