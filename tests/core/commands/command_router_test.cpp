@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 
 #include "core/commands/command_router.hpp"
 
@@ -130,6 +131,12 @@ TEST_F(CommandRouter, SavesTheCliConfigOrPassesItsFailureThrough) {
   { std::ofstream(root_ / "home" / ".tarvel") << "in the way"; }
   EXPECT_TRUE(handler_error("save_cli_config", R"({"apiBase":"a","token":"t"})")
                   .starts_with("创建配置目录失败: "));
+}
+
+// The page waits for exactly one reply per call, so a throwing handler still answers.
+TEST_F(CommandRouter, AHandlerThatThrowsStillReplies) {
+  state_.cli_config_path = []() -> fs::path { throw std::runtime_error("home unreadable"); };
+  EXPECT_EQ(handler_error("save_cli_config", R"({"apiBase":"a","token":"t"})"), "home unreadable");
 }
 
 TEST_F(CommandRouter, SessionCommandsRoundTrip) {
