@@ -141,7 +141,7 @@ export function LoginScreen() {
 
   const companyLabel = t("login.company", { defaultValue: "公司名称" });
   const companyPlaceholder = t("login.companyPlaceholder", { defaultValue: "请输入公司名称" });
-  const fieldClasses = { inputWrapper: "bg-white/5 data-[hover=true]:bg-white/10", label: "text-[#CAD2DA]", input: "text-[#E7EBEF]" };
+  const fieldClasses = { inputWrapper: "bg-white/5 data-[hover=true]:bg-white/10", label: "text-[#CAD2DA]! font-medium", input: "text-[#E7EBEF]" };
   const canSubmit = !submitting && company !== "" && account !== "" && password !== "";
 
   return (
