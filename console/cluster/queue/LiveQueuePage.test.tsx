@@ -109,11 +109,17 @@ describe("LiveQueuePage", () => {
     expect(screen.queryByText(/个新事件/)).not.toBeInTheDocument();
   });
 
-  it("shows the error panel when the list cannot be read", async () => {
-    stubClusterServer(() => new Response(JSON.stringify({ message: "集群暂不可用" }), { status: 503 }));
+  it("shows the error panel when the list cannot be read, and events do not restart the failing list", async () => {
+    const server = stubClusterServer(() => new Response(JSON.stringify({ message: "集群暂不可用" }), { status: 503 }));
     renderView(<LiveQueuePage />, "/tasks/live");
     expect(await screen.findByText("集群暂不可用")).toBeInTheDocument();
     expect(screen.getByText("加载失败")).toBeInTheDocument();
-    expect(screen.getByRole("button", { name: "重试" })).toBeInTheDocument();
+    const before = server.requested("/buyer/cluster/tasks").length;
+    act(() => stream.handler({ type: "task.completed", data: {} }));
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(server.requested("/buyer/cluster/tasks")).toHaveLength(before);
+
+    await userEvent.click(screen.getByRole("button", { name: "重试" }));
+    await waitFor(() => expect(server.requested("/buyer/cluster/tasks").length).toBeGreaterThan(before));
   });
 });

@@ -1,4 +1,4 @@
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { type Query, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { clusterApi } from "../api/clusterApi";
 import { clusterKeys, type TaskFilterKey } from "../api/queryKeys";
@@ -16,6 +16,13 @@ const COUNT_LIMIT = 500;
 // after a quiet spell is still re-read at once.
 const MAIN_MIN_INTERVAL_MS = 500;
 const COUNT_MIN_INTERVAL_MS = 1_000;
+
+/**
+ * Events do not restart a list that is failing: a restart would begin its retries anew, so
+ * under a steady event stream a broken list would never reach its error panel. The timer and
+ * the retry button still re-read it.
+ */
+const notFailing = (query: Query) => query.state.fetchFailureCount === 0;
 
 /** The live queue's two lists, their derived groups and counts, and the new-event counter. */
 export function useLiveQueueData(filter: TaskFilterKey) {
@@ -37,12 +44,14 @@ export function useLiveQueueData(filter: TaskFilterKey) {
   const [newEvents, setNewEvents] = useState(0);
   const refetchers = useRef<{ main: () => void; counts: () => void } | null>(null);
   useEffect(() => {
-    const mainRefetch = createCoalescedRefetch(
-      () => queryClient.invalidateQueries({ queryKey: clusterKeys.timelineAll() }),
-      MAIN_MIN_INTERVAL_MS,
-    );
+    const mainRefetch = createCoalescedRefetch(() => {
+      // Back-to-back fetches under a burst never pass through idle, so the counter
+      // also restarts here, as each event-driven fetch begins.
+      setNewEvents(0);
+      return queryClient.invalidateQueries({ queryKey: clusterKeys.timelineAll(), predicate: notFailing });
+    }, MAIN_MIN_INTERVAL_MS);
     const countRefetch = createCoalescedRefetch(
-      () => queryClient.invalidateQueries({ queryKey: clusterKeys.timelineCounts() }),
+      () => queryClient.invalidateQueries({ queryKey: clusterKeys.timelineCounts(), predicate: notFailing }),
       COUNT_MIN_INTERVAL_MS,
     );
     refetchers.current = { main: mainRefetch.request, counts: countRefetch.request };
