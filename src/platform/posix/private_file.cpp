@@ -27,8 +27,12 @@ std::expected<void, std::string> create_private_directories(const std::filesyste
       return parent;
     }
   }
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    return std::unexpected(dir.string() + ": " + errno_text(errno));
+  if (::mkdir(dir.c_str(), 0700) != 0) {
+    const int err = errno;
+    // Another process may have created it meanwhile; anything else under that name is an error.
+    if (err != EEXIST || !std::filesystem::is_directory(dir, ec)) {
+      return std::unexpected(dir.string() + ": " + errno_text(err));
+    }
   }
   return {};
 }
