@@ -39,6 +39,9 @@ afterEach(async () => {
 
 const shot = (name: string) => page.screenshot({ path: path.join(outputDir, `${name}.png`) });
 
+/** Waits until the routed page has replaced its loading line. */
+const pageShown = () => page.locator("main h1").first().waitFor({ timeout: 20_000 });
+
 describe("sign-in and sign-out", () => {
   test("an administrator signs in, sees every group and signs out again", async () => {
     await freshBrowser();
@@ -107,11 +110,13 @@ describe("theme", () => {
   test("the chosen theme survives a reload and other tabs follow it", async () => {
     await freshBrowser();
     await signInAs(page, sim, "demo", "admin");
+    await pageShown();
     await shot("layout-light");
     const isDark = (p: Page) => p.evaluate(() => document.documentElement.classList.contains("dark"));
 
     await page.getByRole("group", { name: "主题" }).getByRole("button", { name: "深色" }).click();
     expect(await isDark(page)).toBe(true);
+    await pageShown();
     await shot("layout-dark");
     await page.reload();
     await page.getByRole("button", { name: "回到主页" }).waitFor();
