@@ -19,7 +19,8 @@ void register_artifact_routes(ApiRouter& router, const RouteContext& context) {
           return task == nullptr ? std::optional<std::pair<Task, Millis>>{}
                                  : std::make_pair(*task, model.now());
         });
-        if (!found) return error_response(404, "任务不存在: " + id);
+        if (!found)
+          return error_response(404, "任务不存在: " + id);
         const auto& [task, now] = *found;
         nlohmann::json list = nlohmann::json::array();
         for (const auto& artifact : artifacts_for(task, now)) {
@@ -42,35 +43,38 @@ void register_artifact_routes(ApiRouter& router, const RouteContext& context) {
 
   // Opened by the browser in a new window, so no bearer token comes along: the signature
   // in the address is what admits the caller.
-  router.add(
-      "GET", "/buyer/cluster/artifacts/{orgId}/{taskId}/{kind}/{signature}", Access::Public,
-      [&context](const ApiRequest& request) {
-        const std::string& org = request.params.at("orgId");
-        const std::string& task_id = request.params.at("taskId");
-        const std::string& kind = request.params.at("kind");
-        if (!context.signer.verify(org, task_id, kind, request.params.at("signature"))) {
-          return error_response(404, "产物不存在");
-        }
-        const auto found = context.clusters.with(org, [&](const ClusterModel& model) {
-          const Task* task = model.find_task(task_id);
-          return task == nullptr ? std::optional<std::pair<Task, Millis>>{}
-                                 : std::make_pair(*task, model.now());
-        });
-        if (!found) return error_response(404, "产物已过期或任务已归档");
-        for (auto& artifact : artifacts_for(found->first, found->second)) {
-          if (artifact.kind != kind) continue;
-          if (artifact.status != "committed") return error_response(409, "产物尚未上传完成");
-          if (found->second > artifact.expires_at) return error_response(410, "产物已过期");
-          ApiResponse response;
-          response.raw = std::move(artifact.content);
-          response.content_type = artifact.content_type;
-          response.headers.emplace_back("Content-Disposition",
-                                        "attachment; filename=\"" + artifact.file_name + "\"");
-          response.headers.emplace_back("Cache-Control", "private, max-age=3600");
-          return response;
-        }
-        return error_response(404, "产物不存在");
-      });
+  router.add("GET", "/buyer/cluster/artifacts/{orgId}/{taskId}/{kind}/{signature}", Access::Public,
+             [&context](const ApiRequest& request) {
+               const std::string& org = request.params.at("orgId");
+               const std::string& task_id = request.params.at("taskId");
+               const std::string& kind = request.params.at("kind");
+               if (!context.signer.verify(org, task_id, kind, request.params.at("signature"))) {
+                 return error_response(404, "产物不存在");
+               }
+               const auto found = context.clusters.with(org, [&](const ClusterModel& model) {
+                 const Task* task = model.find_task(task_id);
+                 return task == nullptr ? std::optional<std::pair<Task, Millis>>{}
+                                        : std::make_pair(*task, model.now());
+               });
+               if (!found)
+                 return error_response(404, "产物已过期或任务已归档");
+               for (auto& artifact : artifacts_for(found->first, found->second)) {
+                 if (artifact.kind != kind)
+                   continue;
+                 if (artifact.status != "committed")
+                   return error_response(409, "产物尚未上传完成");
+                 if (found->second > artifact.expires_at)
+                   return error_response(410, "产物已过期");
+                 ApiResponse response;
+                 response.raw = std::move(artifact.content);
+                 response.content_type = artifact.content_type;
+                 response.headers.emplace_back(
+                     "Content-Disposition", "attachment; filename=\"" + artifact.file_name + "\"");
+                 response.headers.emplace_back("Cache-Control", "private, max-age=3600");
+                 return response;
+               }
+               return error_response(404, "产物不存在");
+             });
 }
 
 }  // namespace tarvel::sim::cluster

@@ -26,7 +26,8 @@ std::string hex(const unsigned char* data, std::size_t size) {
 
 std::uint32_t seed_of(const std::string& text) {
   std::uint32_t h = 2166136261U;
-  for (const char ch : text) h = (h ^ static_cast<std::uint8_t>(ch)) * 16777619U;
+  for (const char ch : text)
+    h = (h ^ static_cast<std::uint8_t>(ch)) * 16777619U;
   return h;
 }
 
@@ -37,7 +38,8 @@ std::string screenshot(const Task& task) {
   image.fill_rect(0, 0, 160, 100, 0xF5F5F7U);
   image.fill_rect(0, 0, 160, 14, 0x232F3EU);
   image.fill_rect(8, 22, 56, 56, accent | 0x404040U);
-  for (int line = 0; line < 5; ++line) image.fill_rect(72, 24 + line * 10, 80 - line * 9, 5, 0xB0B0B8U);
+  for (int line = 0; line < 5; ++line)
+    image.fill_rect(72, 24 + line * 10, 80 - line * 9, 5, 0xB0B0B8U);
   const std::uint32_t strip = task.status == TaskStatus::Failed ? 0xF43F5EU : 0x10B981U;
   image.fill_rect(0, 90, 160, 10, strip);
   return encode_png(image);
@@ -62,7 +64,8 @@ std::string har(const Task& task) {
            {"statusText", "OK"},
            {"httpVersion", "HTTP/1.1"},
            {"headers", nlohmann::json::array()},
-           {"content", {{"size", 1024 * (i + 1)}, {"mimeType", page ? "text/html" : "image/webp"}}}}},
+           {"content",
+            {{"size", 1024 * (i + 1)}, {"mimeType", page ? "text/html" : "image/webp"}}}}},
          {"timings", {{"send", 1}, {"wait", 30 + i * 11}, {"receive", 9}}}});
   }
   return nlohmann::json{{"log",
@@ -93,7 +96,8 @@ void tar_member(std::string& out, const std::string& name, const std::string& da
   put(257, 6, std::string("ustar", 6));
   put(263, 2, "00");
   unsigned sum = 0;
-  for (const char ch : header) sum += static_cast<std::uint8_t>(ch);
+  for (const char ch : header)
+    sum += static_cast<std::uint8_t>(ch);
   put(148, 8, octal(sum, 6) + std::string(1, '\0') + " ");
   out += header;
   out += data;
@@ -118,7 +122,7 @@ std::string debug_bundle(const Task& task) {
                             {"nodeId", task.node_id},
                             {"failureReason", task.failure_reason},
                             {"traceId", task.trace_id}}
-                     .dump(2),
+                 .dump(2),
              at);
   out.append(1024, '\0');
   return out;
@@ -156,7 +160,8 @@ std::vector<Artifact> artifacts_for(const Task& task, Millis now) {
       add("har", "extract", "committed", "network.har", "application/json", har(task));
       break;
     case TaskStatus::Failed: {
-      if (!task.started_at) break;  // never ran: nothing was captured
+      if (!task.started_at)
+        break;  // never ran: nothing was captured
       add("screenshot", "failure", "committed", "screenshot.png", "image/png", screenshot(task));
       add("har", "failure", "committed", "network.har", "application/json", har(task));
       const bool packed = task.completed_at && now - *task.completed_at >= kBundlePackTime;

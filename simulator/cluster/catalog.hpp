@@ -22,7 +22,7 @@ constexpr std::array<TaskKind, 6> kTaskKinds = {{
 }};
 
 constexpr std::array<std::string_view, 8> kMarketplaces = {"US", "JP", "UK", "DE",
-                                                            "FR", "CA", "IT", "ES"};
+                                                           "FR", "CA", "IT", "ES"};
 
 struct Region {
   std::string_view code;
@@ -39,14 +39,10 @@ constexpr std::array<Region, 6> kRegions = {{
 
 // Raw failure messages as agents report them; the console classifies them.
 constexpr std::array<std::string_view, 9> kFailureReasons = {
-    "navigation timeout after 30000ms",
-    "captcha challenge detected on product page",
-    "proxy connect failed: ECONNRESET",
-    "Target closed: browser instance crashed",
-    "selector not found: #add-to-cart-button",
-    "HTTP 503 from marketplace",
-    "account session expired: sign-in required",
-    "account-cooling-down",
+    "navigation timeout after 30000ms",          "captcha challenge detected on product page",
+    "proxy connect failed: ECONNRESET",          "Target closed: browser instance crashed",
+    "selector not found: #add-to-cart-button",   "HTTP 503 from marketplace",
+    "account session expired: sign-in required", "account-cooling-down",
     "net::ERR_TUNNEL_CONNECTION_FAILED",
 };
 constexpr std::string_view kCrashReason = "Target closed: browser instance crashed";
@@ -57,8 +53,8 @@ constexpr std::array<std::string_view, 5> kComponents = {"ws_client", "engine", 
                                                          "proxy_client", "collectors"};
 
 constexpr std::array<std::string_view, 12> kAccountNames = {
-    "kai.lin", "mei.tanaka", "sora.ito", "lena.weber", "tom.baker", "ana.ruiz",
-    "li.wei", "noah.king", "yui.sato", "marco.rossi", "emma.roy", "jon.park"};
+    "kai.lin", "mei.tanaka", "sora.ito", "lena.weber",  "tom.baker", "ana.ruiz",
+    "li.wei",  "noah.king",  "yui.sato", "marco.rossi", "emma.roy",  "jon.park"};
 
 constexpr std::array<std::string_view, 3> kChainSteps = {"search", "open-listing", "add-to-cart"};
 constexpr std::array<std::string_view, 3> kChainStepTypes = {"keyword-search", "listing-snapshot",

@@ -22,8 +22,10 @@ nlohmann::json task_event_data(const Task& task) {
   nlohmann::json data = {{"taskId", task.id},       {"buyerTaskId", task.buyer_task_id},
                          {"type", task.type},       {"status", to_string(task.status)},
                          {"attempt", task.attempt}, {"nodeId", task.node_id}};
-  if (task.duration_ms) data["durationMs"] = *task.duration_ms;
-  if (!task.failure_reason.empty()) data["failureReason"] = task.failure_reason;
+  if (task.duration_ms)
+    data["durationMs"] = *task.duration_ms;
+  if (!task.failure_reason.empty())
+    data["failureReason"] = task.failure_reason;
   return data;
 }
 
@@ -51,7 +53,9 @@ double ClusterModel::uniform(double lo, double hi) {
   return std::uniform_real_distribution<double>(lo, hi)(rng_);
 }
 
-bool ClusterModel::chance(double p) { return uniform(0, 1) < p; }
+bool ClusterModel::chance(double p) {
+  return uniform(0, 1) < p;
+}
 
 void ClusterModel::emit(std::string type, nlohmann::json data) {
   pending_events_.push_back({std::move(type), std::move(data)});
@@ -75,10 +79,10 @@ std::vector<ModelEvent> ClusterModel::advance(Millis now) {
       next_minute_tick_ += kMinute;
       autoscale_tick();
       emit("node.score-refreshed",
-           {{"at", iso_time(now_)}, {"nodes", std::count_if(nodes_.begin(), nodes_.end(), [](
-                                                                const auto& entry) {
-              return entry.second.status == NodeStatus::Online;
-            })}});
+           {{"at", iso_time(now_)},
+            {"nodes", std::count_if(nodes_.begin(), nodes_.end(), [](const auto& entry) {
+               return entry.second.status == NodeStatus::Online;
+             })}});
     }
   }
   return std::exchange(pending_events_, {});
@@ -97,13 +101,16 @@ Task& ClusterModel::add_task(Task task) {
   // Forget the oldest finished tasks once the store is full.
   while (tasks_.size() > task_cap_) {
     auto oldest = tasks_.begin();
-    while (oldest != tasks_.end() && !is_finished(oldest->second.status)) ++oldest;
-    if (oldest == tasks_.end()) break;
+    while (oldest != tasks_.end() && !is_finished(oldest->second.status))
+      ++oldest;
+    if (oldest == tasks_.end())
+      break;
     const Task& gone = oldest->second;
     by_status_[static_cast<std::size_t>(gone.status)].erase(gone.seq);
     task_by_id_.erase(gone.id);
     task_by_buyer_id_.erase(gone.buyer_task_id);
-    if (auto count = type_counts_.find(gone.type); count != type_counts_.end() && --count->second <= 0) {
+    if (auto count = type_counts_.find(gone.type);
+        count != type_counts_.end() && --count->second <= 0) {
       type_counts_.erase(count);
     }
     tasks_.erase(oldest);
@@ -137,7 +144,8 @@ std::vector<Task> ClusterModel::list_tasks(const TaskQuery& query) const {
   };
   if (query.statuses.empty()) {
     for (auto it = tasks_.rbegin(); it != tasks_.rend() && out.size() < query.limit; ++it) {
-      if (matches(it->second)) out.push_back(it->second);
+      if (matches(it->second))
+        out.push_back(it->second);
     }
     return out;
   }
@@ -152,12 +160,16 @@ std::vector<Task> ClusterModel::list_tasks(const TaskQuery& query) const {
   while (out.size() < query.limit) {
     std::optional<std::size_t> newest;
     for (std::size_t i = 0; i < cursors.size(); ++i) {
-      if (cursors[i].first == cursors[i].second) continue;
-      if (!newest || *cursors[i].first > *cursors[*newest].first) newest = i;
+      if (cursors[i].first == cursors[i].second)
+        continue;
+      if (!newest || *cursors[i].first > *cursors[*newest].first)
+        newest = i;
     }
-    if (!newest) break;
+    if (!newest)
+      break;
     const Task& task = tasks_.at(*cursors[*newest].first++);
-    if (matches(task)) out.push_back(task);
+    if (matches(task))
+      out.push_back(task);
   }
   return out;
 }
@@ -180,8 +192,8 @@ Task ClusterModel::make_task(Millis at) {
   }
   task.marketplace = catalog::kMarketplaces[std::uniform_int_distribution<std::size_t>(
       0, catalog::kMarketplaces.size() - 1)(rng_)];
-  const std::size_t account = std::uniform_int_distribution<std::size_t>(
-      0, catalog::kAccountNames.size() - 1)(rng_);
+  const std::size_t account =
+      std::uniform_int_distribution<std::size_t>(0, catalog::kAccountNames.size() - 1)(rng_);
   char account_id[40];
   std::snprintf(account_id, sizeof account_id, "acct-%s-%02zu", org_id_.c_str(), account + 1);
   task.account_id = account_id;
@@ -225,7 +237,8 @@ void ClusterModel::spawn_arrivals(Millis dt) {
   arrival_credit_ += event_rate_ / 2.0 * static_cast<double>(dt) / 1000.0 * uniform(0.5, 1.5);
   while (arrival_credit_ >= 1.0) {
     arrival_credit_ -= 1.0;
-    if (count_with_status(TaskStatus::Pending) >= kMaxPendingQueue) continue;
+    if (count_with_status(TaskStatus::Pending) >= kMaxPendingQueue)
+      continue;
     Task task = make_task(now_);
     if (task.batch_id.empty() && chance(0.08)) {
       // Start a multi-step chain; its later steps follow as each step completes.
@@ -273,25 +286,27 @@ std::vector<NodeStanding> ClusterModel::standings(const std::string& marketplace
 
 void ClusterModel::dispatch_pending() {
   const auto& pending = by_status_[static_cast<std::size_t>(TaskStatus::Pending)];
-  if (pending.empty()) return;
+  if (pending.empty())
+    return;
   if (autoscale_.pause_on_overage && autoscale_.daily_budget_usd > 0 &&
       today_cost() > autoscale_.daily_budget_usd) {
     return;  // the cluster is paused until the budget allows work again
   }
   const std::vector<std::uint64_t> queue(
-      pending.begin(),
-      std::next(pending.begin(), static_cast<std::ptrdiff_t>(std::min(pending.size(),
-                                                                      kDispatchPerStep))));
+      pending.begin(), std::next(pending.begin(), static_cast<std::ptrdiff_t>(
+                                                      std::min(pending.size(), kDispatchPerStep))));
   std::map<std::string, std::vector<NodeStanding>> by_market;
   for (const std::uint64_t seq : queue) {
     Task& task = tasks_.at(seq);
     auto [slot, fresh] = by_market.try_emplace(task.marketplace);
-    if (fresh) slot->second = standings(task.marketplace);
+    if (fresh)
+      slot->second = standings(task.marketplace);
     const auto affinity = account_affinity_.find(task.account_id);
-    auto decision = decide(slot->second,
-                           affinity == account_affinity_.end() ? std::string{} : affinity->second,
-                           autoscale_.scoring_weights, now_, next_id("dd"), rng_);
-    if (!decision) continue;  // every eligible node is full; try again next step
+    auto decision =
+        decide(slot->second, affinity == account_affinity_.end() ? std::string{} : affinity->second,
+               autoscale_.scoring_weights, now_, next_id("dd"), rng_);
+    if (!decision)
+      continue;  // every eligible node is full; try again next step
     const std::string picked = decision->picked_node_id;
     task.decisions.push_back(std::move(*decision));
     if (picked.empty()) {
@@ -300,13 +315,16 @@ void ClusterModel::dispatch_pending() {
       continue;
     }
     for (auto& standing : slot->second) {
-      if (standing.node_id == picked) ++standing.active;
+      if (standing.node_id == picked)
+        ++standing.active;
     }
     // The other marketplaces' views of this node are stale now.
     for (auto& [market, list] : by_market) {
-      if (market == task.marketplace) continue;
+      if (market == task.marketplace)
+        continue;
       for (auto& standing : list) {
-        if (standing.node_id == picked) ++standing.active;
+        if (standing.node_id == picked)
+          ++standing.active;
       }
     }
     Node& node = nodes_.at(picked);
@@ -317,11 +335,13 @@ void ClusterModel::dispatch_pending() {
         break;
       }
     }
-    if (instance == nullptr) instance = &spawn_instance(node, InstanceStatus::Busy);
+    if (instance == nullptr)
+      instance = &spawn_instance(node, InstanceStatus::Busy);
     instance->status = InstanceStatus::Busy;
     instance->status_since = now_;
     instance->task_id = task.id;
-    instance->progress = InstanceProgress{"acquired", task.type, now_, now_, task.target_url, 0, {}};
+    instance->progress =
+        InstanceProgress{"acquired", task.type, now_, now_, task.target_url, 0, {}};
     task.instance_port = instance->port;
     task.node_id = node.id;
     task.node_name = node.name;
@@ -350,8 +370,9 @@ void ClusterModel::plan_execution(Task& task, const Node& node) {
   task.planned_run_ms = static_cast<Millis>(median * 1000 * spread * slowdown);
   task.planned_failure.clear();
   if (chance(failure_rate + node.failure_bias)) {
-    task.planned_failure = std::string(catalog::kFailureReasons[std::uniform_int_distribution<
-        std::size_t>(0, catalog::kFailureReasons.size() - 1)(rng_)]);
+    task.planned_failure =
+        std::string(catalog::kFailureReasons[std::uniform_int_distribution<std::size_t>(
+            0, catalog::kFailureReasons.size() - 1)(rng_)]);
   }
   task.risk_signal = chance(0.03 + node.failure_bias / 2);
   task.claimed_at.reset();
@@ -374,17 +395,19 @@ void ClusterModel::step_active_tasks() {
       }
       BrowserInstance* instance = nullptr;
       for (auto& candidate : node->second.instances) {
-        if (candidate.port == task.instance_port && candidate.task_id == task.id) instance = &candidate;
+        if (candidate.port == task.instance_port && candidate.task_id == task.id)
+          instance = &candidate;
       }
       if (task.status == TaskStatus::Dispatched) {
         if (!task.claimed_at && now_ - *task.assigned_at >= 400 + static_cast<Millis>(seq % 900)) {
           task.claimed_at = now_;
-        } else if (task.claimed_at && now_ - *task.claimed_at >= 300 + static_cast<Millis>(seq % 500)) {
+        } else if (task.claimed_at &&
+                   now_ - *task.claimed_at >= 300 + static_cast<Millis>(seq % 500)) {
           task.started_at = now_;
           task.lease_expires_at = now_ + kLease;
           set_status(task, TaskStatus::Running);
-          log(node->second, "debug", "engine", "task " + task.id + " started on :" +
-                                                    std::to_string(task.instance_port));
+          log(node->second, "debug", "engine",
+              "task " + task.id + " started on :" + std::to_string(task.instance_port));
         }
         continue;
       }
@@ -408,7 +431,8 @@ void ClusterModel::step_active_tasks() {
 
 void ClusterModel::finish_task(Task& task, bool success, const std::string& reason) {
   task.completed_at = now_;
-  if (task.started_at) task.duration_ms = now_ - *task.started_at;
+  if (task.started_at)
+    task.duration_ms = now_ - *task.started_at;
   task.lease_expires_at.reset();
   if (!success) {
     task.failure_reason = reason;
@@ -429,8 +453,8 @@ void ClusterModel::finish_task(Task& task, bool success, const std::string& reas
                               {"failed", batch.failed}});
   }
   if (!task.chain_id.empty()) {
-    const auto step = std::find(catalog::kChainSteps.begin(), catalog::kChainSteps.end(),
-                                task.chain_step_key);
+    const auto step =
+        std::find(catalog::kChainSteps.begin(), catalog::kChainSteps.end(), task.chain_step_key);
     const bool last = step == catalog::kChainSteps.end() || step + 1 == catalog::kChainSteps.end();
     emit("chain.progressed", {{"chainId", task.chain_id},
                               {"chainName", task.chain_name},
@@ -459,10 +483,14 @@ void ClusterModel::finish_task(Task& task, bool success, const std::string& reas
 
 void ClusterModel::record_outcome(const Task& task) {
   TrendBucket& bucket = hourly_[floor_to(now_, kHour)];
-  if (task.status == TaskStatus::Completed) ++bucket.completed;
-  if (task.status == TaskStatus::Failed) ++bucket.failed;
-  if (task.fallback_to_desktop) ++bucket.fallback;
-  while (!hourly_.empty() && hourly_.begin()->first < now_ - 2 * kDay) hourly_.erase(hourly_.begin());
+  if (task.status == TaskStatus::Completed)
+    ++bucket.completed;
+  if (task.status == TaskStatus::Failed)
+    ++bucket.failed;
+  if (task.fallback_to_desktop)
+    ++bucket.fallback;
+  while (!hourly_.empty() && hourly_.begin()->first < now_ - 2 * kDay)
+    hourly_.erase(hourly_.begin());
 
   if (task.status == TaskStatus::Failed) {
     recent_failures_.push_back(now_);
@@ -471,26 +499,29 @@ void ClusterModel::record_outcome(const Task& task) {
     }
     if (recent_failures_.size() >= 5 && now_ - last_burst_alert_ > 5 * kMinute) {
       last_burst_alert_ = now_;
-      raise_alert("warning",
-                  "1 分钟内 " + std::to_string(recent_failures_.size()) + " 个任务失败",
+      raise_alert("warning", "1 分钟内 " + std::to_string(recent_failures_.size()) + " 个任务失败",
                   "/tasks/failures");
     }
   }
   auto node = nodes_.find(task.node_id);
-  if (node == nodes_.end() || !task.started_at) return;
+  if (node == nodes_.end() || !task.started_at)
+    return;
   node->second.window.push_back(
       {now_, task.status == TaskStatus::Completed, task.risk_signal, *task.duration_ms});
   log(node->second, task.status == TaskStatus::Completed ? "info" : "error", "engine",
-      "task " + task.id + (task.status == TaskStatus::Completed
-                               ? " completed in " + std::to_string(*task.duration_ms) + "ms"
-                               : " failed: " + task.failure_reason));
+      "task " + task.id +
+          (task.status == TaskStatus::Completed
+               ? " completed in " + std::to_string(*task.duration_ms) + "ms"
+               : " failed: " + task.failure_reason));
 }
 
 void ClusterModel::release_instance(Task& task, bool success, bool crashed) {
   auto node = nodes_.find(task.node_id);
-  if (node == nodes_.end()) return;
+  if (node == nodes_.end())
+    return;
   for (auto& instance : node->second.instances) {
-    if (instance.port != task.instance_port || instance.task_id != task.id) continue;
+    if (instance.port != task.instance_port || instance.task_id != task.id)
+      continue;
     instance.task_id.clear();
     instance.progress.reset();
     ++(success ? instance.tasks_completed : instance.tasks_failed);
@@ -529,7 +560,8 @@ void ClusterModel::requeue(Task& task, const std::string& why) {
 
 Outcome<Task> ClusterModel::retry_task(const std::string& id) {
   const auto found = task_by_id_.find(id);
-  if (found == task_by_id_.end()) return std::unexpected(Refusal{404, "任务不存在: " + id});
+  if (found == task_by_id_.end())
+    return std::unexpected(Refusal{404, "任务不存在: " + id});
   Task& task = tasks_.at(found->second);
   if (task.status != TaskStatus::Failed) {
     return std::unexpected(Refusal{
@@ -552,15 +584,18 @@ Outcome<Task> ClusterModel::retry_task(const std::string& id) {
 
 Outcome<Task> ClusterModel::cancel_task(const std::string& id) {
   const auto found = task_by_id_.find(id);
-  if (found == task_by_id_.end()) return std::unexpected(Refusal{404, "任务不存在: " + id});
+  if (found == task_by_id_.end())
+    return std::unexpected(Refusal{404, "任务不存在: " + id});
   Task& task = tasks_.at(found->second);
   if (is_finished(task.status)) {
-    return std::unexpected(Refusal{
-        409, "任务已结束,无法取消 (当前状态 " + std::string(to_string(task.status)) + ")"});
+    return std::unexpected(
+        Refusal{409, "任务已结束,无法取消 (当前状态 " + std::string(to_string(task.status)) + ")"});
   }
-  if (is_active(task.status)) release_instance(task, false, false);
+  if (is_active(task.status))
+    release_instance(task, false, false);
   task.completed_at = now_;
-  if (task.started_at) task.duration_ms = now_ - *task.started_at;
+  if (task.started_at)
+    task.duration_ms = now_ - *task.started_at;
   task.lease_expires_at.reset();
   set_status(task, TaskStatus::Cancelled);
   return task;
@@ -568,9 +603,11 @@ Outcome<Task> ClusterModel::cancel_task(const std::string& id) {
 
 Outcome<std::string> ClusterModel::force_failure(const std::string& id) {
   const auto found = task_by_id_.find(id);
-  if (found == task_by_id_.end()) return std::unexpected(Refusal{404, "no such task: " + id});
+  if (found == task_by_id_.end())
+    return std::unexpected(Refusal{404, "no such task: " + id});
   Task& task = tasks_.at(found->second);
-  if (is_finished(task.status)) return std::unexpected(Refusal{409, "task already finished"});
+  if (is_finished(task.status))
+    return std::unexpected(Refusal{409, "task already finished"});
   const std::string reason = "forced failure (simulator control)";
   if (task.status == TaskStatus::Running) {
     task.planned_failure = reason;

@@ -165,8 +165,7 @@ class ClusterModel {
   void step_nodes(Millis dt);
   void step_pool(Node& node);
   void fault_node(Node& node);
-  void log(Node& node, const std::string& level, const std::string& component,
-           std::string message);
+  void log(Node& node, const std::string& level, const std::string& component, std::string message);
   BrowserInstance& spawn_instance(Node& node, InstanceStatus status);
   Node& register_node(const std::string& region, const std::string& vm_id,
                       const std::string& instance_type);

@@ -51,16 +51,17 @@ struct ClusterService::Impl {
     if (!(options.speed > 0) || options.speed > kMaxSpeed) {
       throw std::invalid_argument("cluster speed must be above 0 and at most 1000");
     }
-    for (const auto& org : options.org_ids) clusters.get(org);
+    for (const auto& org : options.org_ids)
+      clusters.get(org);
   }
 
   void tick() {
     const Millis now = clock.now();
     for (const auto& org : clusters.org_ids()) {
       // Publish outside the model's lock: listeners may read the model.
-      auto happened =
-          clusters.with(org, [now](ClusterModel& model) { return model.advance(now); });
-      for (auto& event : happened) events.publish({org, std::move(event.type), std::move(event.data)});
+      auto happened = clusters.with(org, [now](ClusterModel& model) { return model.advance(now); });
+      for (auto& event : happened)
+        events.publish({org, std::move(event.type), std::move(event.data)});
     }
   }
 
@@ -79,19 +80,18 @@ struct ClusterService::Impl {
     for (const auto& org : clusters.org_ids()) {
       rates[org] = clusters.with(org, [](const ClusterModel& model) { return model.event_rate(); });
     }
-    return {{"scenario", options.scenario},
-            {"seed", options.seed},
-            {"speed", clock.speed()},
-            {"paused", clock.paused()},
-            {"eventRate", std::move(rates)},
-            {"simulatedTime", cluster::iso_time(clock.now())}};
+    return {{"scenario", options.scenario},  {"seed", options.seed},
+            {"speed", clock.speed()},        {"paused", clock.paused()},
+            {"eventRate", std::move(rates)}, {"simulatedTime", cluster::iso_time(clock.now())}};
   }
 };
 
 ClusterService::ClusterService(ClusterOptions options, EventHub& events)
     : impl_(std::make_unique<Impl>(std::move(options), events)) {}
 
-ClusterService::~ClusterService() { stop(); }
+ClusterService::~ClusterService() {
+  stop();
+}
 
 void ClusterService::register_routes(ApiRouter& router) {
   cluster::register_cluster_routes(router, impl_->context);
@@ -99,7 +99,8 @@ void ClusterService::register_routes(ApiRouter& router) {
 
 void ClusterService::start() {
   const std::lock_guard lock(impl_->run_mutex);
-  if (impl_->running) return;
+  if (impl_->running)
+    return;
   impl_->running = true;
   impl_->ticker = std::thread([this] { impl_->run(); });
 }
@@ -107,15 +108,18 @@ void ClusterService::start() {
 void ClusterService::stop() {
   {
     const std::lock_guard lock(impl_->run_mutex);
-    if (!impl_->running) return;
+    if (!impl_->running)
+      return;
     impl_->running = false;
   }
   impl_->wake.notify_all();
-  if (impl_->ticker.joinable()) impl_->ticker.join();
+  if (impl_->ticker.joinable())
+    impl_->ticker.join();
 }
 
 nlohmann::json ClusterService::control(const nlohmann::json& request) {
-  if (!request.is_object()) return {{"error", "control request must be a JSON object"}};
+  if (!request.is_object())
+    return {{"error", "control request must be a JSON object"}};
   for (const auto& [key, value] : request.items()) {
     if (key == "eventRate") {
       if (!value.is_number() || value.get<double>() < 0 || value.get<double>() > kMaxEventRate) {
@@ -126,18 +130,23 @@ nlohmann::json ClusterService::control(const nlohmann::json& request) {
         return {{"error", "speed must be a number above 0 and at most 1000"}};
       }
     } else if (key == "paused") {
-      if (!value.is_boolean()) return {{"error", "paused must be true or false"}};
+      if (!value.is_boolean())
+        return {{"error", "paused must be true or false"}};
     } else if (key == "failTask" || key == "org") {
-      if (!value.is_string()) return {{"error", key + " must be a text"}};
+      if (!value.is_string())
+        return {{"error", key + " must be a text"}};
     } else {
       return {{"error", "unknown control: " + key}};
     }
   }
   // "org" narrows eventRate and failTask to one organisation.
   std::vector<std::string> orgs = impl_->clusters.org_ids();
-  if (request.contains("org")) orgs = {request["org"].get<std::string>()};
-  if (request.contains("speed")) impl_->clock.set_speed(request["speed"].get<double>());
-  if (request.contains("paused")) impl_->clock.set_paused(request["paused"].get<bool>());
+  if (request.contains("org"))
+    orgs = {request["org"].get<std::string>()};
+  if (request.contains("speed"))
+    impl_->clock.set_speed(request["speed"].get<double>());
+  if (request.contains("paused"))
+    impl_->clock.set_paused(request["paused"].get<bool>());
   if (request.contains("eventRate")) {
     for (const auto& org : orgs) {
       impl_->clusters.with(org, [&](ClusterModel& model) {
@@ -156,9 +165,11 @@ nlohmann::json ClusterService::control(const nlohmann::json& request) {
         error.clear();
         break;
       }
-      if (outcome.error().status != 404) error = outcome.error().message;
+      if (outcome.error().status != 404)
+        error = outcome.error().message;
     }
-    if (!error.empty()) result["error"] = error;
+    if (!error.empty())
+      result["error"] = error;
   }
   return result;
 }

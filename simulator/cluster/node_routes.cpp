@@ -16,7 +16,8 @@ nlohmann::json score_json(const Node& node) {
                         {"active_tasks", node.active_tasks()},
                         {"effective_max", node.effective_max},
                         {"sampleN", node.window.size()}};
-  if (node.window.empty()) return out;
+  if (node.window.empty())
+    return out;
   double ok = 0, risk = 0, latency = 0;
   std::vector<Millis> latencies;
   for (const auto& s : node.window) {
@@ -54,11 +55,13 @@ void register_node_routes(ApiRouter& router, const RouteContext& context) {
                query.engine = query_first(request, "engine");
                if (const std::string status = query_first(request, "status"); !status.empty()) {
                  query.status = parse_node_status(status);
-                 if (!query.status) return error_response(400, "未知节点状态: " + status);
+                 if (!query.status)
+                   return error_response(400, "未知节点状态: " + status);
                }
                nlohmann::json list = nlohmann::json::array();
                context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
-                 for (const Node* node : model.list_nodes(query)) list.push_back(node_json(*node));
+                 for (const Node* node : model.list_nodes(query))
+                   list.push_back(node_json(*node));
                });
                return json_response({{"nodes", std::move(list)}});
              }));
@@ -68,7 +71,8 @@ void register_node_routes(ApiRouter& router, const RouteContext& context) {
                nlohmann::json list = nlohmann::json::array();
                context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
                  for (const Node* node : model.list_nodes({})) {
-                   if (node->status == NodeStatus::Online) list.push_back(score_json(*node));
+                   if (node->status == NodeStatus::Online)
+                     list.push_back(score_json(*node));
                  }
                });
                return json_response({{"scores", std::move(list)}});
@@ -84,41 +88,49 @@ void register_node_routes(ApiRouter& router, const RouteContext& context) {
                });
              }));
 
-  router.add("POST", "/buyer/cluster/nodes/{nodeId}/drain", Access::Authenticated,
-             guarded(Need::Manage, [&context](const ApiRequest& request, const Principal& principal) {
-               return node_action(context, request, principal, true);
-             }));
-  router.add("POST", "/buyer/cluster/nodes/{nodeId}/online", Access::Authenticated,
-             guarded(Need::Manage, [&context](const ApiRequest& request, const Principal& principal) {
-               return node_action(context, request, principal, false);
-             }));
-  router.add("DELETE", "/buyer/cluster/nodes/{nodeId}", Access::Authenticated,
-             guarded(Need::Manage, [&context](const ApiRequest& request, const Principal& principal) {
-               const std::string id = request.params.at("nodeId");
-               const auto outcome = context.clusters.with(
-                   principal.org_id, [&](ClusterModel& model) { return model.delete_node(id); });
-               if (!outcome) return refusal_response(outcome.error());
-               ApiResponse response;
-               response.status = 204;
-               return response;
-             }));
+  router.add(
+      "POST", "/buyer/cluster/nodes/{nodeId}/drain", Access::Authenticated,
+      guarded(Need::Manage, [&context](const ApiRequest& request, const Principal& principal) {
+        return node_action(context, request, principal, true);
+      }));
+  router.add(
+      "POST", "/buyer/cluster/nodes/{nodeId}/online", Access::Authenticated,
+      guarded(Need::Manage, [&context](const ApiRequest& request, const Principal& principal) {
+        return node_action(context, request, principal, false);
+      }));
+  router.add(
+      "DELETE", "/buyer/cluster/nodes/{nodeId}", Access::Authenticated,
+      guarded(Need::Manage, [&context](const ApiRequest& request, const Principal& principal) {
+        const std::string id = request.params.at("nodeId");
+        const auto outcome = context.clusters.with(
+            principal.org_id, [&](ClusterModel& model) { return model.delete_node(id); });
+        if (!outcome)
+          return refusal_response(outcome.error());
+        ApiResponse response;
+        response.status = 204;
+        return response;
+      }));
 
   router.add("GET", "/buyer/cluster/nodes/{nodeId}/logs", Access::Authenticated,
              guarded(Need::Read, [&context](const ApiRequest& request, const Principal& principal) {
                const auto limit = parse_limit(request, 200, kMaxLogLines);
-               if (!limit) return error_response(400, limit.error());
+               if (!limit)
+                 return error_response(400, limit.error());
                std::optional<Millis> after;
                if (const std::string text = query_first(request, "after"); !text.empty()) {
                  after = parse_time(text);
-                 if (!after) return error_response(400, "after 须为 ISO 时间或毫秒时间戳");
+                 if (!after)
+                   return error_response(400, "after 须为 ISO 时间或毫秒时间戳");
                }
-               const auto lines = context.clusters.with(
-                   principal.org_id, [&](const ClusterModel& model) {
+               const auto lines =
+                   context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
                      return model.node_logs(request.params.at("nodeId"), *limit, after);
                    });
-               if (!lines) return refusal_response(lines.error());
+               if (!lines)
+                 return refusal_response(lines.error());
                nlohmann::json list = nlohmann::json::array();
-               for (const auto& line : *lines) list.push_back(log_line_json(line));
+               for (const auto& line : *lines)
+                 list.push_back(log_line_json(line));
                return json_response({{"entries", std::move(list)}});
              }));
 }

@@ -22,7 +22,8 @@ constexpr double kFaultsPerNodeHour = 0.15;
 void ClusterModel::log(Node& node, const std::string& level, const std::string& component,
                        std::string message) {
   node.logs.push_back({now_, level, component, std::move(message)});
-  while (node.logs.size() > kLogRingSize) node.logs.pop_front();
+  while (node.logs.size() > kLogRingSize)
+    node.logs.pop_front();
 }
 
 BrowserInstance& ClusterModel::spawn_instance(Node& node, InstanceStatus status) {
@@ -48,7 +49,8 @@ Node& ClusterModel::register_node(const std::string& region, const std::string& 
                                   const std::string& instance_type) {
   std::string short_name = region;
   for (const auto& known : catalog::kRegions) {
-    if (known.code == region) short_name = std::string(known.short_name);
+    if (known.code == region)
+      short_name = std::string(known.short_name);
   }
   ++node_counter_;
   char name[64];
@@ -90,7 +92,8 @@ void ClusterModel::fault_node(Node& node) {
   node.status_until = now_ + static_cast<Millis>(uniform(60, 180) * kSecond);
   log(node, "error", "ws_client", "heartbeat lost: websocket closed (1006)");
   for (const auto& instance : std::vector<BrowserInstance>(node.instances)) {
-    if (instance.task_id.empty()) continue;
+    if (instance.task_id.empty())
+      continue;
     if (const auto found = task_by_id_.find(instance.task_id); found != task_by_id_.end()) {
       finish_task(tasks_.at(found->second), false, std::string(catalog::kHeartbeatLost));
     }
@@ -121,7 +124,8 @@ void ClusterModel::step_nodes(Millis dt) {
         }
         break;
       case NodeStatus::Online:
-        if (chance(kFaultsPerNodeHour * hours)) fault_node(node);
+        if (chance(kFaultsPerNodeHour * hours))
+          fault_node(node);
         break;
       case NodeStatus::Draining:
         if (node.active_tasks() == 0) {
@@ -133,7 +137,8 @@ void ClusterModel::step_nodes(Millis dt) {
       case NodeStatus::Offline:
         break;
     }
-    if (!node.live()) continue;
+    if (!node.live())
+      continue;
     if (!node.last_heartbeat_at || now_ - *node.last_heartbeat_at >= kHeartbeatEvery) {
       node.last_heartbeat_at = now_;
       if (chance(0.3)) {
@@ -148,9 +153,8 @@ void ClusterModel::step_nodes(Millis dt) {
     // Load follows the work; memory drifts, and the agent sheds capacity under pressure.
     const double busy = static_cast<double>(node.active_tasks()) /
                         static_cast<double>(std::max(node.declared_max, 1));
-    node.system_load = std::clamp(0.85 * node.system_load + 0.15 * (0.15 + 0.8 * busy) +
-                                      uniform(-0.02, 0.02),
-                                  0.0, 1.0);
+    node.system_load = std::clamp(
+        0.85 * node.system_load + 0.15 * (0.15 + 0.8 * busy) + uniform(-0.02, 0.02), 0.0, 1.0);
     node.mem_pressure =
         std::clamp(node.mem_pressure + uniform(-0.012, 0.012) + (busy - 0.5) * 0.004, 0.1, 0.97);
     const int shed = node.mem_pressure >= 0.9 ? 2 : node.mem_pressure >= 0.8 ? 1 : 0;
@@ -201,14 +205,16 @@ void ClusterModel::step_pool(Node& node) {
   // Over capacity after shrinking: reap idle instances first.
   int spawned = static_cast<int>(node.instances.size());
   for (auto& instance : node.instances) {
-    if (spawned <= node.effective_max) break;
+    if (spawned <= node.effective_max)
+      break;
     if (instance.status == InstanceStatus::Ready || instance.status == InstanceStatus::Starting) {
       instance.status = InstanceStatus::Reaping;
       instance.status_since = now_;
       --spawned;
     }
   }
-  if (node.status != NodeStatus::Online) return;
+  if (node.status != NodeStatus::Online)
+    return;
   const auto alive = std::count_if(node.instances.begin(), node.instances.end(), [](const auto& i) {
     return i.status != InstanceStatus::Crashed && i.status != InstanceStatus::Reaping;
   });
@@ -220,16 +226,19 @@ void ClusterModel::step_pool(Node& node) {
 void ClusterModel::sample_utilization() {
   UtilSample total{now_, 0, 0, 0};
   for (auto& [id, node] : nodes_) {
-    if (node.status != NodeStatus::Online && node.status != NodeStatus::Draining) continue;
+    if (node.status != NodeStatus::Online && node.status != NodeStatus::Draining)
+      continue;
     const UtilSample sample{now_, node.active_tasks(), node.effective_max, node.declared_max};
     node.utilization.push_back(sample);
-    while (node.utilization.size() > kNodeUtilRing) node.utilization.pop_front();
+    while (node.utilization.size() > kNodeUtilRing)
+      node.utilization.pop_front();
     total.active += sample.active;
     total.effective += sample.effective;
     total.declared += sample.declared;
   }
   cluster_util_.push_back(total);
-  while (cluster_util_.size() > kUtilRing) cluster_util_.pop_front();
+  while (cluster_util_.size() > kUtilRing)
+    cluster_util_.pop_front();
 }
 
 void ClusterModel::accrue_cost(Millis dt) {
@@ -238,15 +247,16 @@ void ClusterModel::accrue_cost(Millis dt) {
   });
   daily_cost_[floor_to(now_, kDay)] += static_cast<double>(billable) * kRatePerNodeHour *
                                        static_cast<double>(dt) / static_cast<double>(kHour);
-  while (daily_cost_.size() > 31) daily_cost_.erase(daily_cost_.begin());
+  while (daily_cost_.size() > 31)
+    daily_cost_.erase(daily_cost_.begin());
   const double budget = autoscale_.daily_budget_usd;
   const Millis today = floor_to(now_, kDay);
   if (budget > 0 && budget_alert_day_ != today &&
       today_cost() >= budget * autoscale_.warn_at_pct / 100.0) {
     budget_alert_day_ = today;
     char message[128];
-    std::snprintf(message, sizeof message, "今日成本 $%.2f 已达日预算 $%.0f 的 %.0f%%", today_cost(),
-                  budget, autoscale_.warn_at_pct);
+    std::snprintf(message, sizeof message, "今日成本 $%.2f 已达日预算 $%.0f 的 %.0f%%",
+                  today_cost(), budget, autoscale_.warn_at_pct);
     raise_alert("warning", message, "/scaling/budget");
   }
 }
@@ -258,7 +268,8 @@ double ClusterModel::today_cost() const {
 
 void ClusterModel::raise_alert(const std::string& level, std::string message, std::string link) {
   alerts_.push_front({next_id("al"), level, std::move(message), now_, std::move(link)});
-  while (alerts_.size() > 10) alerts_.pop_back();
+  while (alerts_.size() > 10)
+    alerts_.pop_back();
 }
 
 // ---------------------------------------------------------------- node queries and actions
@@ -266,9 +277,12 @@ void ClusterModel::raise_alert(const std::string& level, std::string message, st
 std::vector<const Node*> ClusterModel::list_nodes(const NodeQuery& query) const {
   std::vector<const Node*> out;
   for (const auto& [id, node] : nodes_) {
-    if (!query.region.empty() && node.region != query.region) continue;
-    if (query.status && node.status != *query.status) continue;
-    if (!query.engine.empty() && node.engine != query.engine) continue;
+    if (!query.region.empty() && node.region != query.region)
+      continue;
+    if (query.status && node.status != *query.status)
+      continue;
+    if (!query.engine.empty() && node.engine != query.engine)
+      continue;
     out.push_back(&node);
   }
   // Stable, readable order: by region, then name.
@@ -280,7 +294,8 @@ std::vector<const Node*> ClusterModel::list_nodes(const NodeQuery& query) const 
 
 Outcome<Node> ClusterModel::drain_node(const std::string& id) {
   const auto found = nodes_.find(id);
-  if (found == nodes_.end()) return std::unexpected(Refusal{404, "节点不存在: " + id});
+  if (found == nodes_.end())
+    return std::unexpected(Refusal{404, "节点不存在: " + id});
   Node& node = found->second;
   if (node.status != NodeStatus::Online) {
     return std::unexpected(Refusal{
@@ -293,12 +308,12 @@ Outcome<Node> ClusterModel::drain_node(const std::string& id) {
 
 Outcome<Node> ClusterModel::bring_online(const std::string& id) {
   const auto found = nodes_.find(id);
-  if (found == nodes_.end()) return std::unexpected(Refusal{404, "节点不存在: " + id});
+  if (found == nodes_.end())
+    return std::unexpected(Refusal{404, "节点不存在: " + id});
   Node& node = found->second;
   if (node.status != NodeStatus::Offline && node.status != NodeStatus::Draining) {
-    return std::unexpected(Refusal{
-        409, "只有离线或排空中的节点可以上线 (当前状态 " + std::string(to_string(node.status)) +
-                 ")"});
+    return std::unexpected(Refusal{409, "只有离线或排空中的节点可以上线 (当前状态 " +
+                                            std::string(to_string(node.status)) + ")"});
   }
   node.status = NodeStatus::Online;
   node.idle_since = now_;
@@ -309,14 +324,16 @@ Outcome<Node> ClusterModel::bring_online(const std::string& id) {
 
 Outcome<std::string> ClusterModel::delete_node(const std::string& id) {
   const auto found = nodes_.find(id);
-  if (found == nodes_.end()) return std::unexpected(Refusal{404, "节点不存在: " + id});
+  if (found == nodes_.end())
+    return std::unexpected(Refusal{404, "节点不存在: " + id});
   for (const auto& instance : std::vector<BrowserInstance>(found->second.instances)) {
     if (const auto task = task_by_id_.find(instance.task_id); task != task_by_id_.end()) {
       requeue(tasks_.at(task->second), "node deleted");
     }
   }
   for (auto& vm : vms_) {
-    if (vm.node_id == id) vm.node_id.clear();
+    if (vm.node_id == id)
+      vm.node_id.clear();
   }
   nodes_.erase(found);
   return id;
@@ -324,7 +341,8 @@ Outcome<std::string> ClusterModel::delete_node(const std::string& id) {
 
 Outcome<int> ClusterModel::destroy_instance(const std::string& node_id, int port) {
   const auto found = nodes_.find(node_id);
-  if (found == nodes_.end()) return std::unexpected(Refusal{404, "节点不存在: " + node_id});
+  if (found == nodes_.end())
+    return std::unexpected(Refusal{404, "节点不存在: " + node_id});
   Node& node = found->second;
   const auto instance = std::find_if(node.instances.begin(), node.instances.end(),
                                      [&](const BrowserInstance& i) { return i.port == port; });
@@ -337,14 +355,16 @@ Outcome<int> ClusterModel::destroy_instance(const std::string& node_id, int port
   }
   std::erase_if(node.instances, [&](const BrowserInstance& i) { return i.port == port; });
   log(node, "warn", "engine", "instance :" + std::to_string(port) + " destroyed by operator");
-  if (node.status == NodeStatus::Online) spawn_instance(node, InstanceStatus::Starting);
+  if (node.status == NodeStatus::Online)
+    spawn_instance(node, InstanceStatus::Starting);
   return port;
 }
 
 Outcome<std::vector<LogLine>> ClusterModel::node_logs(const std::string& id, std::size_t limit,
                                                       std::optional<Millis> after) const {
   const auto found = nodes_.find(id);
-  if (found == nodes_.end()) return std::unexpected(Refusal{404, "节点不存在: " + id});
+  if (found == nodes_.end())
+    return std::unexpected(Refusal{404, "节点不存在: " + id});
   const auto& logs = found->second.logs;
   auto first = logs.begin();
   if (after) {
@@ -352,7 +372,8 @@ Outcome<std::vector<LogLine>> ClusterModel::node_logs(const std::string& id, std
                              [](Millis at, const LogLine& line) { return at < line.ts; });
   }
   const auto available = static_cast<std::size_t>(std::distance(first, logs.end()));
-  if (available > limit) first += static_cast<std::ptrdiff_t>(available - limit);
+  if (available > limit)
+    first += static_cast<std::ptrdiff_t>(available - limit);
   return std::vector<LogLine>(first, logs.end());
 }
 

@@ -6,11 +6,13 @@ namespace tarvel::sim::cluster {
 namespace {
 
 void put_time(nlohmann::json& out, const char* key, const std::optional<Millis>& at) {
-  if (at) out[key] = iso_time(*at);
+  if (at)
+    out[key] = iso_time(*at);
 }
 
 void put_text(nlohmann::json& out, const char* key, const std::string& text) {
-  if (!text.empty()) out[key] = text;
+  if (!text.empty())
+    out[key] = text;
 }
 
 nlohmann::json result_data(const Task& task) {
@@ -32,7 +34,9 @@ nlohmann::json result_data(const Task& task) {
 
 }  // namespace
 
-double cents(double usd) { return std::round(usd * 100.0) / 100.0; }
+double cents(double usd) {
+  return std::round(usd * 100.0) / 100.0;
+}
 
 nlohmann::json task_json(const Task& task) {
   nlohmann::json out = {{"id", task.id},
@@ -53,8 +57,10 @@ nlohmann::json task_json(const Task& task) {
   put_time(out, "claimedAt", task.claimed_at);
   put_time(out, "startedAt", task.started_at);
   put_time(out, "completedAt", task.completed_at);
-  if (is_active(task.status)) put_time(out, "leaseExpiresAt", task.lease_expires_at);
-  if (task.duration_ms) out["durationMs"] = *task.duration_ms;
+  if (is_active(task.status))
+    put_time(out, "leaseExpiresAt", task.lease_expires_at);
+  if (task.duration_ms)
+    out["durationMs"] = *task.duration_ms;
   put_text(out, "failureReason", task.failure_reason);
   put_text(out, "nodeId", task.node_id);
   put_text(out, "nodeName", task.node_name);
@@ -113,17 +119,20 @@ nlohmann::json node_json(const Node& node) {
                         {"allowedMarketplaces", node.allowed_marketplaces},
                         {"capabilities", node.capabilities},
                         {"instanceType", node.instance_type}};
-  if (node.status == NodeStatus::Provisioning) put_text(out, "admissionReason", node.admission_reason);
+  if (node.status == NodeStatus::Provisioning)
+    put_text(out, "admissionReason", node.admission_reason);
   put_time(out, "lastHeartbeatAt", node.last_heartbeat_at);
   put_text(out, "vmId", node.vm_id);
   return out;
 }
 
 nlohmann::json pool_node_json(const Node& node) {
-  nlohmann::json breakdown = {{"busy", 0}, {"ready", 0}, {"starting", 0}, {"crashed", 0}, {"reaping", 0}};
+  nlohmann::json breakdown = {
+      {"busy", 0}, {"ready", 0}, {"starting", 0}, {"crashed", 0}, {"reaping", 0}};
   nlohmann::json instances = nlohmann::json::array();
   for (const auto& i : node.instances) {
-    breakdown[std::string(to_string(i.status))] = breakdown[std::string(to_string(i.status))].get<int>() + 1;
+    breakdown[std::string(to_string(i.status))] =
+        breakdown[std::string(to_string(i.status))].get<int>() + 1;
     nlohmann::json instance = {{"port", i.port},
                                {"pid", i.pid},
                                {"status", to_string(i.status)},
@@ -132,10 +141,14 @@ nlohmann::json pool_node_json(const Node& node) {
                                {"restarts", i.restarts}};
     if (i.progress) {
       const auto& p = *i.progress;
-      instance["progress"] = {{"phase", p.phase},         {"taskType", p.task_type},
-                              {"startedAt", p.started_at}, {"updatedAt", p.updated_at},
-                              {"url", p.url},             {"netRequests", p.net_requests}};
-      if (!p.note.empty()) instance["progress"]["note"] = p.note;
+      instance["progress"] = {{"phase", p.phase},
+                              {"taskType", p.task_type},
+                              {"startedAt", p.started_at},
+                              {"updatedAt", p.updated_at},
+                              {"url", p.url},
+                              {"netRequests", p.net_requests}};
+      if (!p.note.empty())
+        instance["progress"]["note"] = p.note;
     }
     instances.push_back(std::move(instance));
   }
@@ -155,7 +168,8 @@ nlohmann::json pool_node_json(const Node& node) {
                         {"memPressure", std::round(node.mem_pressure * 100) / 100},
                         {"breakdown", std::move(breakdown)}};
   // An unreachable agent reports no instances; the figures above are the stored estimate.
-  if (live) out["instances"] = std::move(instances);
+  if (live)
+    out["instances"] = std::move(instances);
   return out;
 }
 
@@ -168,7 +182,8 @@ nlohmann::json log_line_json(const LogLine& line) {
 
 nlohmann::json autoscale_json(const AutoscaleConfig& c) {
   const auto opt = [](const auto& value) -> nlohmann::json {
-    if (value) return *value;
+    if (value)
+      return *value;
     return nullptr;
   };
   return {{"enabled", c.enabled},
@@ -229,8 +244,10 @@ nlohmann::json spec_limits_json(const SpecLimits& l) {
                         {"min", l.min},
                         {"targetIdle", l.target_idle},
                         {"idleReapMs", l.idle_reap_ms}};
-  if (l.vcpu) out["vcpu"] = *l.vcpu;
-  if (l.mem_gb) out["memGb"] = *l.mem_gb;
+  if (l.vcpu)
+    out["vcpu"] = *l.vcpu;
+  if (l.mem_gb)
+    out["memGb"] = *l.mem_gb;
   put_text(out, "note", l.note);
   return out;
 }

@@ -16,7 +16,8 @@ template <typename Enum, std::size_t N>
 std::optional<Enum> parse_name(const std::array<std::string_view, N>& names,
                                std::string_view text) {
   const auto* found = std::find(names.begin(), names.end(), text);
-  if (found == names.end()) return std::nullopt;
+  if (found == names.end())
+    return std::nullopt;
   return static_cast<Enum>(found - names.begin());
 }
 

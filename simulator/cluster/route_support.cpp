@@ -11,7 +11,9 @@ bool has_scope(const Principal& principal, std::string_view scope) {
          principal.scopes.end();
 }
 
-bool is_platform_admin(const Principal& principal) { return has_scope(principal, "platform:admin"); }
+bool is_platform_admin(const Principal& principal) {
+  return has_scope(principal, "platform:admin");
+}
 
 ApiResponse json_response(nlohmann::json body, int status) {
   ApiResponse response;
@@ -36,7 +38,8 @@ std::string query_first(const ApiRequest& request, std::string_view key) {
 std::expected<std::size_t, std::string> parse_limit(const ApiRequest& request, std::size_t fallback,
                                                     std::size_t max) {
   const std::string text = query_first(request, "limit");
-  if (text.empty()) return fallback;
+  if (text.empty())
+    return fallback;
   std::size_t value = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
   if (result.ec != std::errc{} || result.ptr != text.data() + text.size() || value < 1 ||
@@ -48,7 +51,8 @@ std::expected<std::size_t, std::string> parse_limit(const ApiRequest& request, s
 
 Handler guarded(Need need, GuardedHandler handler) {
   return [need, handler = std::move(handler)](const ApiRequest& request) -> ApiResponse {
-    if (!request.principal) return error_response(401, "未登录或登录已过期");
+    if (!request.principal)
+      return error_response(401, "未登录或登录已过期");
     const Principal& principal = *request.principal;
     const char* scope = need == Need::Read     ? "buyer:cluster:read"
                         : need == Need::Manage ? "buyer:cluster:manage"

@@ -10,7 +10,8 @@ namespace {
 
 nlohmann::json summary_json(const ClusterModel& model) {
   int online = 0;
-  for (const auto& [id, node] : model.nodes()) online += node.status == NodeStatus::Online ? 1 : 0;
+  for (const auto& [id, node] : model.nodes())
+    online += node.status == NodeStatus::Online ? 1 : 0;
   const Millis now = model.now();
   const Millis this_hour = floor_to(now, kHour);
   const Millis today = floor_to(now, kDay);
@@ -34,9 +35,11 @@ nlohmann::json summary_json(const ClusterModel& model) {
   std::stable_sort(types.begin(), types.end(),
                    [](const auto& a, const auto& b) { return a.second > b.second; });
   nlohmann::json breakdown = nlohmann::json::array();
-  for (const auto& [type, count] : types) breakdown.push_back({{"type", type}, {"count", count}});
+  for (const auto& [type, count] : types)
+    breakdown.push_back({{"type", type}, {"count", count}});
   nlohmann::json alerts = nlohmann::json::array();
-  for (const auto& alert : model.alerts()) alerts.push_back(alert_json(alert));
+  for (const auto& alert : model.alerts())
+    alerts.push_back(alert_json(alert));
   return {{"onlineNodes", online},
           {"totalNodes", model.nodes().size()},
           {"queueDepth", model.count_with_status(TaskStatus::Pending)},
@@ -80,14 +83,16 @@ void register_scaling_routes(ApiRouter& router, const RouteContext& context) {
                    [](const ClusterModel& model) { return autoscale_json(model.autoscale()); }));
              }));
 
-  router.add("PUT", "/buyer/cluster/autoscale", Access::Authenticated,
-             guarded(Need::Manage, [&context](const ApiRequest& request, const Principal& principal) {
-               const auto outcome = context.clusters.with(principal.org_id, [&](ClusterModel& model) {
-                 return model.update_autoscale(request.body);
-               });
-               if (!outcome) return refusal_response(outcome.error());
-               return json_response(autoscale_json(*outcome));
-             }));
+  router.add(
+      "PUT", "/buyer/cluster/autoscale", Access::Authenticated,
+      guarded(Need::Manage, [&context](const ApiRequest& request, const Principal& principal) {
+        const auto outcome = context.clusters.with(principal.org_id, [&](ClusterModel& model) {
+          return model.update_autoscale(request.body);
+        });
+        if (!outcome)
+          return refusal_response(outcome.error());
+        return json_response(autoscale_json(*outcome));
+      }));
 
   router.add("GET", "/buyer/cluster/billing/30d", Access::Authenticated,
              guarded(Need::Read, [&context](const ApiRequest&, const Principal& principal) {

@@ -12,7 +12,8 @@ namespace tarvel::sim::cluster {
 
 void ScenarioSeeder::seed(const std::string& scenario) {
   seed_credentials();
-  if (scenario == "empty") return;
+  if (scenario == "empty")
+    return;
   if (scenario == "large") {
     model_.autoscale_.min_nodes = 800;
     model_.autoscale_.max_nodes = 1200;
@@ -49,8 +50,8 @@ void ScenarioSeeder::seed_nodes(int count, bool with_odd_states) {
   // Regions weighted towards the marketplaces served most.
   static constexpr std::array<std::size_t, 8> kRegionCycle = {0, 0, 1, 3, 2, 0, 3, 1};
   for (int i = 0; i < count; ++i) {
-    const auto& region = catalog::kRegions[kRegionCycle[static_cast<std::size_t>(i) %
-                                                        kRegionCycle.size()]];
+    const auto& region =
+        catalog::kRegions[kRegionCycle[static_cast<std::size_t>(i) % kRegionCycle.size()]];
     const std::string type(
         catalog::kInstanceTypes[static_cast<std::size_t>(i) % catalog::kInstanceTypes.size()]);
     Vm vm;
@@ -80,8 +81,10 @@ void ScenarioSeeder::seed_nodes(int count, bool with_odd_states) {
     node.status_until = 0;
     node.idle_since = now;
     node.logs.clear();
-    if (i % 5 == 4) node.allowed_marketplaces = {"US", "CA", "UK"};
-    if (i % 7 == 6) node.allowed_marketplaces = {"JP"};
+    if (i % 5 == 4)
+      node.allowed_marketplaces = {"US", "CA", "UK"};
+    if (i % 7 == 6)
+      node.allowed_marketplaces = {"JP"};
     vm.name = node.name;
     vm.node_id = node.id;
     m.vms_.push_back(vm);
@@ -92,7 +95,8 @@ void ScenarioSeeder::seed_nodes(int count, bool with_odd_states) {
       instance.tasks_failed = static_cast<int>(m.rng_() % 4);
     }
   }
-  if (!with_odd_states || m.nodes_.size() < 4) return;
+  if (!with_odd_states || m.nodes_.size() < 4)
+    return;
   // A cluster in real life always has a few nodes that are not simply online.
   const int odd = std::max(1, count / 100);
   auto it = m.nodes_.begin();
@@ -123,10 +127,10 @@ void ScenarioSeeder::seed_logs(Node& node) {
     const char* level = roll == 0 ? "error" : roll < 3 ? "warn" : roll < 8 ? "debug" : "info";
     char line[160];
     std::snprintf(line, sizeof line, "%s: %s", std::string(component).c_str(),
-                  roll == 0   ? "upstream timeout while fetching page, will retry"
-                  : roll < 3  ? "proxy latency above 1200ms, rotating exit"
-                  : roll < 8  ? "gc pause 12ms, heap 184MB"
-                              : "instance pool healthy");
+                  roll == 0  ? "upstream timeout while fetching page, will retry"
+                  : roll < 3 ? "proxy latency above 1200ms, rotating exit"
+                  : roll < 8 ? "gc pause 12ms, heap 184MB"
+                             : "instance pool healthy");
     node.logs.push_back({at, level, std::string(component), line});
   }
 }
@@ -169,7 +173,8 @@ void ScenarioSeeder::seed_other_vms() {
       vm.public_ip = text;
       vm.ssh_hint = "ssh root@" + vm.public_ip;
     }
-    if (std::string_view(spec.owner) == "legacy-eip") vm.eip_ip = "8.210.33." + std::to_string(40 + i);
+    if (std::string_view(spec.owner) == "legacy-eip")
+      vm.eip_ip = "8.210.33." + std::to_string(40 + i);
     vm.has_login_password = spec.password;
     if (std::string_view(spec.owner) == "shared-pool") {
       vm.proxy_domain = vm.id + ".tunnel.tarvel.example";
@@ -187,9 +192,11 @@ void ScenarioSeeder::seed_history(int count) {
   const Millis span = now - 90 * kSecond - start;
   std::vector<const Node*> online;
   for (const auto& [id, node] : m.nodes_) {
-    if (node.status == NodeStatus::Online) online.push_back(&node);
+    if (node.status == NodeStatus::Online)
+      online.push_back(&node);
   }
-  if (online.empty()) return;
+  if (online.empty())
+    return;
   for (int i = 0; i < count; ++i) {
     // Busier in the hours of the last quarter of the day, as a real day looks.
     const double u = (i + m.uniform(0, 1)) / count;
@@ -216,7 +223,8 @@ void ScenarioSeeder::seed_history(int count) {
     const auto affinity = m.account_affinity_.find(task.account_id);
     auto decision = decide(sample, affinity == m.account_affinity_.end() ? "" : affinity->second,
                            m.autoscale_.scoring_weights, at + 200, m.next_id("dd"), m.rng_);
-    if (!decision || decision->picked_node_id.empty()) continue;
+    if (!decision || decision->picked_node_id.empty())
+      continue;
     const Node& node = m.nodes_.at(decision->picked_node_id);
     m.account_affinity_[task.account_id] = node.id;
     task.decisions.push_back(std::move(*decision));
@@ -242,11 +250,15 @@ void ScenarioSeeder::seed_history(int count) {
       task.status = TaskStatus::Completed;
       task.failure_reason.clear();
     }
-    if (m.chance(0.01)) task.status = TaskStatus::Cancelled;
+    if (m.chance(0.01))
+      task.status = TaskStatus::Cancelled;
     TrendBucket& bucket = m.hourly_[floor_to(end, kHour)];
-    if (task.status == TaskStatus::Completed) ++bucket.completed;
-    if (task.status == TaskStatus::Failed) ++bucket.failed;
-    if (task.status == TaskStatus::Failed && task.fallback_to_desktop) ++bucket.fallback;
+    if (task.status == TaskStatus::Completed)
+      ++bucket.completed;
+    if (task.status == TaskStatus::Failed)
+      ++bucket.failed;
+    if (task.status == TaskStatus::Failed && task.fallback_to_desktop)
+      ++bucket.fallback;
     if (end >= now - kScoreWindow && task.status != TaskStatus::Cancelled) {
       m.nodes_.at(node.id).window.push_back(
           {end, task.status == TaskStatus::Completed, task.risk_signal, *task.duration_ms});
@@ -268,11 +280,10 @@ void ScenarioSeeder::seed_costs(int nodes) {
   ClusterModel& m = model_;
   const Millis today = floor_to(m.now_, kDay);
   for (int day = 29; day >= 1; --day) {
-    m.daily_cost_[today - day * kDay] =
-        nodes * kRatePerNodeHour * 24 * m.uniform(0.55, 0.95);
+    m.daily_cost_[today - day * kDay] = nodes * kRatePerNodeHour * 24 * m.uniform(0.55, 0.95);
   }
-  m.daily_cost_[today] = nodes * kRatePerNodeHour *
-                         static_cast<double>(m.now_ - today) / static_cast<double>(kHour) * 0.8;
+  m.daily_cost_[today] = nodes * kRatePerNodeHour * static_cast<double>(m.now_ - today) /
+                         static_cast<double>(kHour) * 0.8;
 }
 
 void ScenarioSeeder::seed_utilization() {
@@ -282,8 +293,10 @@ void ScenarioSeeder::seed_utilization() {
     const Millis at = first + minute * kMinute;
     UtilSample total{at, 0, 0, 0};
     for (auto& [id, node] : m.nodes_) {
-      if (node.status != NodeStatus::Online) continue;
-      const int active = static_cast<int>(m.rng_() % static_cast<unsigned>(node.declared_max / 2 + 1));
+      if (node.status != NodeStatus::Online)
+        continue;
+      const int active =
+          static_cast<int>(m.rng_() % static_cast<unsigned>(node.declared_max / 2 + 1));
       node.utilization.push_back({at, active, node.effective_max, node.declared_max});
       total.active += active;
       total.effective += node.effective_max;

@@ -11,9 +11,9 @@ Factors score_factors(const NodeStanding& node, bool affinity, const Weights& we
   f.load = std::clamp(1.0 - node.active / max, 0.0, 1.0);
   // A node without history is neither rewarded nor punished: assume a fair record.
   f.success = node.success_rate.value_or(0.9);
-  f.latency = 1.0 - std::clamp(node.avg_latency_ms.value_or(kLatencyCeilingMs / 4) /
-                                   kLatencyCeilingMs,
-                               0.0, 1.0);
+  f.latency =
+      1.0 -
+      std::clamp(node.avg_latency_ms.value_or(kLatencyCeilingMs / 4) / kLatencyCeilingMs, 0.0, 1.0);
   f.risk = node.risk_rate.value_or(0.0);
   f.affinity = affinity ? weights.affinity_bonus : 0.0;
   return f;
@@ -25,8 +25,8 @@ double score(const Factors& f, const Weights& w) {
 }
 
 std::optional<Decision> decide(const std::vector<NodeStanding>& nodes,
-                               const std::string& affinity_node, const Weights& weights,
-                               Millis now, std::string decision_id, std::mt19937_64& rng) {
+                               const std::string& affinity_node, const Weights& weights, Millis now,
+                               std::string decision_id, std::mt19937_64& rng) {
   Decision decision;
   decision.id = std::move(decision_id);
   decision.decided_at = now;
@@ -35,12 +35,15 @@ std::optional<Decision> decide(const std::vector<NodeStanding>& nodes,
   std::vector<std::size_t> eligible;
   bool any_online = false;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    if (!nodes[i].online) continue;
+    if (!nodes[i].online)
+      continue;
     any_online = true;
-    if (nodes[i].serves_marketplace) eligible.push_back(i);
+    if (nodes[i].serves_marketplace)
+      eligible.push_back(i);
   }
   if (!any_online || eligible.empty()) {
-    decision.pick_reason = any_online ? "rejected:no-marketplace-node" : "rejected:no-cluster-nodes";
+    decision.pick_reason =
+        any_online ? "rejected:no-marketplace-node" : "rejected:no-cluster-nodes";
     return decision;
   }
 
@@ -49,7 +52,8 @@ std::optional<Decision> decide(const std::vector<NodeStanding>& nodes,
     const auto affinity_pos = std::find_if(eligible.begin(), eligible.end(), [&](std::size_t i) {
       return nodes[i].node_id == affinity_node;
     });
-    if (affinity_pos != eligible.end()) std::iter_swap(eligible.begin(), affinity_pos);
+    if (affinity_pos != eligible.end())
+      std::iter_swap(eligible.begin(), affinity_pos);
     const std::size_t first = affinity_pos != eligible.end() ? 1 : 0;
     for (std::size_t i = first; i < kMaxCandidates; ++i) {
       std::uniform_int_distribution<std::size_t> pick(i, eligible.size() - 1);
@@ -65,21 +69,24 @@ std::optional<Decision> decide(const std::vector<NodeStanding>& nodes,
     const NodeStanding& node = nodes[i];
     Candidate candidate;
     candidate.node_id = node.node_id;
-    candidate.factors = score_factors(node, !affinity_node.empty() && node.node_id == affinity_node,
-                                      weights);
+    candidate.factors =
+        score_factors(node, !affinity_node.empty() && node.node_id == affinity_node, weights);
     candidate.score = score(candidate.factors, weights);
     const bool has_slot = node.active < node.effective_max;
     decision.candidates.push_back(candidate);
     const std::size_t index = decision.candidates.size() - 1;
-    if (!has_slot) continue;
-    if (!best || candidate.score > decision.candidates[*best].score) best = index;
+    if (!has_slot)
+      continue;
+    if (!best || candidate.score > decision.candidates[*best].score)
+      best = index;
     const double plain = candidate.score - candidate.factors.affinity;
     if (!best_without_affinity || plain > best_plain_score) {
       best_without_affinity = index;
       best_plain_score = plain;
     }
   }
-  if (!best) return std::nullopt;
+  if (!best)
+    return std::nullopt;
 
   Candidate& picked = decision.candidates[*best];
   picked.picked = true;

@@ -35,7 +35,7 @@ double score(const Factors& factors, const Weights& weights);
 // task's marketplace but none has a free slot: the task waits for the next round.
 // `affinity_node` is the node the task's account last ran on (empty: none).
 std::optional<Decision> decide(const std::vector<NodeStanding>& nodes,
-                               const std::string& affinity_node, const Weights& weights,
-                               Millis now, std::string decision_id, std::mt19937_64& rng);
+                               const std::string& affinity_node, const Weights& weights, Millis now,
+                               std::string decision_id, std::mt19937_64& rng);
 
 }  // namespace tarvel::sim::cluster

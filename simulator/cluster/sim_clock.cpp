@@ -10,10 +10,11 @@ SimClock::SimClock(double speed)
       speed_(speed) {}
 
 Millis SimClock::now_locked() const {
-  if (paused_) return anchor_sim_;
-  const auto real = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                               anchor_real_)
-                        .count();
+  if (paused_)
+    return anchor_sim_;
+  const auto real =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - anchor_real_)
+          .count();
   return anchor_sim_ + static_cast<Millis>(real * speed_);
 }
 

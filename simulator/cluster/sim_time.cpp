@@ -15,7 +15,8 @@ std::tm utc_parts(Millis at) {
 }
 
 bool read_int(std::string_view text, std::size_t pos, std::size_t len, int& out) {
-  if (pos + len > text.size()) return false;
+  if (pos + len > text.size())
+    return false;
   const char* first = text.data() + pos;
   const auto result = std::from_chars(first, first + len, out);
   return result.ec == std::errc{} && result.ptr == first + len;
@@ -32,14 +33,18 @@ std::string iso_time(Millis at) {
   return buffer;
 }
 
-std::string iso_date(Millis at) { return iso_time(at).substr(0, 10); }
+std::string iso_date(Millis at) {
+  return iso_time(at).substr(0, 10);
+}
 
 std::optional<Millis> parse_time(std::string_view text) {
-  if (text.empty()) return std::nullopt;
+  if (text.empty())
+    return std::nullopt;
   if (text.find('-') == std::string_view::npos) {
     Millis value = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec != std::errc{} || result.ptr != text.data() + text.size()) return std::nullopt;
+    if (result.ec != std::errc{} || result.ptr != text.data() + text.size())
+      return std::nullopt;
     return value;
   }
   std::tm parts{};
@@ -61,7 +66,8 @@ std::optional<Millis> parse_time(std::string_view text) {
       ++pos;
     }
   }
-  if (pos + 1 != text.size() || text[pos] != 'Z') return std::nullopt;
+  if (pos + 1 != text.size() || text[pos] != 'Z')
+    return std::nullopt;
   parts.tm_year = year - 1900;
   parts.tm_mon = month - 1;
   parts.tm_mday = day;

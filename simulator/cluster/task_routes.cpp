@@ -17,9 +17,11 @@ std::expected<std::vector<TaskStatus>, std::string> parse_statuses(const ApiRequ
     std::stringstream list(it->second);
     std::string item;
     while (std::getline(list, item, ',')) {
-      if (item.empty() || item == "all") continue;
+      if (item.empty() || item == "all")
+        continue;
       const auto status = parse_task_status(item);
-      if (!status) return std::unexpected("未知任务状态: " + item);
+      if (!status)
+        return std::unexpected("未知任务状态: " + item);
       if (std::find(statuses.begin(), statuses.end(), *status) == statuses.end()) {
         statuses.push_back(*status);
       }
@@ -34,7 +36,8 @@ ApiResponse task_action(const RouteContext& context, const ApiRequest& request,
   const auto outcome = context.clusters.with(principal.org_id, [&](ClusterModel& model) {
     return retry ? model.retry_task(id) : model.cancel_task(id);
   });
-  if (!outcome) return refusal_response(outcome.error());
+  if (!outcome)
+    return refusal_response(outcome.error());
   return json_response(task_json(*outcome));
 }
 
@@ -44,27 +47,33 @@ void register_task_routes(ApiRouter& router, const RouteContext& context) {
   router.add("GET", "/buyer/cluster/tasks", Access::Authenticated,
              guarded(Need::Read, [&context](const ApiRequest& request, const Principal& principal) {
                auto statuses = parse_statuses(request);
-               if (!statuses) return error_response(400, statuses.error());
+               if (!statuses)
+                 return error_response(400, statuses.error());
                auto limit = parse_limit(request, 50, kMaxTaskPage);
-               if (!limit) return error_response(400, limit.error());
+               if (!limit)
+                 return error_response(400, limit.error());
                TaskQuery query{*statuses, *limit, query_first(request, "nodeId"),
                                query_first(request, "type")};
                // Copy under the lock, serialise after it.
                const auto tasks = context.clusters.with(
-                   principal.org_id, [&](const ClusterModel& model) { return model.list_tasks(query); });
+                   principal.org_id,
+                   [&](const ClusterModel& model) { return model.list_tasks(query); });
                nlohmann::json list = nlohmann::json::array();
-               for (const auto& task : tasks) list.push_back(task_json(task));
+               for (const auto& task : tasks)
+                 list.push_back(task_json(task));
                return json_response({{"tasks", std::move(list)}});
              }));
 
-  router.add("POST", "/buyer/cluster/tasks/{taskId}/retry", Access::Authenticated,
-             guarded(Need::Manage, [&context](const ApiRequest& request, const Principal& principal) {
-               return task_action(context, request, principal, true);
-             }));
-  router.add("POST", "/buyer/cluster/tasks/{taskId}/cancel", Access::Authenticated,
-             guarded(Need::Manage, [&context](const ApiRequest& request, const Principal& principal) {
-               return task_action(context, request, principal, false);
-             }));
+  router.add(
+      "POST", "/buyer/cluster/tasks/{taskId}/retry", Access::Authenticated,
+      guarded(Need::Manage, [&context](const ApiRequest& request, const Principal& principal) {
+        return task_action(context, request, principal, true);
+      }));
+  router.add(
+      "POST", "/buyer/cluster/tasks/{taskId}/cancel", Access::Authenticated,
+      guarded(Need::Manage, [&context](const ApiRequest& request, const Principal& principal) {
+        return task_action(context, request, principal, false);
+      }));
 
   router.add("GET", "/buyer/cluster/tasks/{taskId}/decision", Access::Authenticated,
              guarded(Need::Read, [&context](const ApiRequest& request, const Principal& principal) {

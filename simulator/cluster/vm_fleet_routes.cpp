@@ -16,38 +16,43 @@ const Node* node_of(const ClusterModel& model, const Vm& vm) {
 
 template <typename T>
 std::expected<std::optional<T>, std::string> optional_integer(const nlohmann::json& body,
-                                                             const char* key) {
-  if (!body.contains(key) || body[key].is_null()) return std::optional<T>{};
-  if (!body[key].is_number_integer()) return std::unexpected(std::string(key) + " 须为整数");
+                                                              const char* key) {
+  if (!body.contains(key) || body[key].is_null())
+    return std::optional<T>{};
+  if (!body[key].is_number_integer())
+    return std::unexpected(std::string(key) + " 须为整数");
   return std::optional<T>{body[key].get<T>()};
 }
 
 std::expected<VmCreateRequest, std::string> parse_create(const nlohmann::json& body) {
-  if (!body.is_object()) return std::unexpected("请求体须为 JSON 对象");
+  if (!body.is_object())
+    return std::unexpected("请求体须为 JSON 对象");
   VmCreateRequest request;
   if (!body.contains("credentialId") || !body["credentialId"].is_string()) {
     return std::unexpected("credentialId 必填");
   }
   request.credential_id = body["credentialId"].get<std::string>();
-  if (!body.contains("region") || !body["region"].is_string()) return std::unexpected("region 必填");
+  if (!body.contains("region") || !body["region"].is_string())
+    return std::unexpected("region 必填");
   request.region = body["region"].get<std::string>();
   if (!body.contains("count") || !body["count"].is_number_integer()) {
     return std::unexpected("count 须为 1–20 的整数");
   }
   request.count = body["count"].get<int>();
   if (body.contains("instanceSpec")) {
-    if (!body["instanceSpec"].is_string()) return std::unexpected("instanceSpec 须为文本");
+    if (!body["instanceSpec"].is_string())
+      return std::unexpected("instanceSpec 须为文本");
     request.instance_spec = body["instanceSpec"].get<std::string>();
   }
   auto capacity = optional_integer<int>(body, "capacity");
   auto min_instances = optional_integer<int>(body, "minInstances");
   auto target_idle = optional_integer<int>(body, "targetIdle");
   auto idle_reap = optional_integer<Millis>(body, "idleReapMs");
-  for (const auto* error : {capacity ? nullptr : &capacity.error(),
-                            min_instances ? nullptr : &min_instances.error(),
-                            target_idle ? nullptr : &target_idle.error(),
-                            idle_reap ? nullptr : &idle_reap.error()}) {
-    if (error != nullptr) return std::unexpected(*error);
+  for (const auto* error :
+       {capacity ? nullptr : &capacity.error(), min_instances ? nullptr : &min_instances.error(),
+        target_idle ? nullptr : &target_idle.error(), idle_reap ? nullptr : &idle_reap.error()}) {
+    if (error != nullptr)
+      return std::unexpected(*error);
   }
   request.capacity = *capacity;
   request.min_instances = *min_instances;
@@ -63,19 +68,22 @@ void register_vm_fleet_routes(ApiRouter& router, const RouteContext& context) {
              guarded(Need::Read, [&context](const ApiRequest&, const Principal& principal) {
                nlohmann::json list = nlohmann::json::array();
                context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
-                 for (const Vm& vm : model.vms()) list.push_back(vm_json(vm, node_of(model, vm)));
+                 for (const Vm& vm : model.vms())
+                   list.push_back(vm_json(vm, node_of(model, vm)));
                });
                return json_response(std::move(list));
              }));
 
   router.add("GET", "/buyer/cluster/vm-fleet/spec-limits", Access::Authenticated,
              guarded(Need::Read, [&context](const ApiRequest& request, const Principal& principal) {
-               const auto outcome = context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
-                 return model.spec_limits(query_first(request, "provider"),
-                                          query_first(request, "instanceType"),
-                                          query_first(request, "credentialId"));
-               });
-               if (!outcome) return refusal_response(outcome.error());
+               const auto outcome =
+                   context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
+                     return model.spec_limits(query_first(request, "provider"),
+                                              query_first(request, "instanceType"),
+                                              query_first(request, "credentialId"));
+                   });
+               if (!outcome)
+                 return refusal_response(outcome.error());
                return json_response(spec_limits_json(*outcome));
              }));
 
@@ -93,66 +101,74 @@ void register_vm_fleet_routes(ApiRouter& router, const RouteContext& context) {
              guarded(Need::Read, [&context](const ApiRequest&, const Principal& principal) {
                nlohmann::json list = nlohmann::json::array();
                context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
-                 for (const auto& c : model.credentials()) list.push_back(credential_json(c));
+                 for (const auto& c : model.credentials())
+                   list.push_back(credential_json(c));
                });
                return json_response(std::move(list));
              }));
 
-  router.add("POST", "/buyer/cluster/vm-fleet", Access::Authenticated,
-             guarded(Need::Manage, [&context](const ApiRequest& request, const Principal& principal) {
-               auto parsed = parse_create(request.body);
-               if (!parsed) return error_response(400, parsed.error());
-               const auto outcome = context.clusters.with(
-                   principal.org_id, [&](ClusterModel& model) { return model.create_vms(*parsed); });
-               if (!outcome) return refusal_response(outcome.error());
-               return json_response({{"count", outcome->size()}, {"vmIds", *outcome}}, 201);
-             }));
+  router.add(
+      "POST", "/buyer/cluster/vm-fleet", Access::Authenticated,
+      guarded(Need::Manage, [&context](const ApiRequest& request, const Principal& principal) {
+        auto parsed = parse_create(request.body);
+        if (!parsed)
+          return error_response(400, parsed.error());
+        const auto outcome = context.clusters.with(
+            principal.org_id, [&](ClusterModel& model) { return model.create_vms(*parsed); });
+        if (!outcome)
+          return refusal_response(outcome.error());
+        return json_response({{"count", outcome->size()}, {"vmIds", *outcome}}, 201);
+      }));
 
-  router.add("DELETE", "/buyer/cluster/vm-fleet/{vmId}", Access::Authenticated,
-             guarded(Need::Manage, [&context](const ApiRequest& request, const Principal& principal) {
-               const std::string id = request.params.at("vmId");
-               const auto outcome = context.clusters.with(
-                   principal.org_id, [&](ClusterModel& model) { return model.terminate_vm(id); });
-               if (!outcome) return refusal_response(outcome.error());
-               return json_response({{"id", id}, {"status", "terminated"}});
-             }));
+  router.add(
+      "DELETE", "/buyer/cluster/vm-fleet/{vmId}", Access::Authenticated,
+      guarded(Need::Manage, [&context](const ApiRequest& request, const Principal& principal) {
+        const std::string id = request.params.at("vmId");
+        const auto outcome = context.clusters.with(
+            principal.org_id, [&](ClusterModel& model) { return model.terminate_vm(id); });
+        if (!outcome)
+          return refusal_response(outcome.error());
+        return json_response({{"id", id}, {"status", "terminated"}});
+      }));
 
-  router.add("POST", "/buyer/cluster/vm-fleet/{vmId}/enroll", Access::Authenticated,
-             guarded(Need::Manage, [&context](const ApiRequest& request, const Principal& principal) {
-               const std::string id = request.params.at("vmId");
-               const auto outcomes = context.clusters.with(
-                   principal.org_id, [&](ClusterModel& model) { return model.enrol_vms({id}); });
-               if (!outcomes.front().error.empty()) {
-                 return error_response(outcomes.front().error == "VM 不存在" ? 404 : 409,
-                                       outcomes.front().error);
-               }
-               return json_response(
-                   {{"id", id}, {"message", "已下发,部署完成后节点自动出现在「节点列表」"}});
-             }));
+  router.add(
+      "POST", "/buyer/cluster/vm-fleet/{vmId}/enroll", Access::Authenticated,
+      guarded(Need::Manage, [&context](const ApiRequest& request, const Principal& principal) {
+        const std::string id = request.params.at("vmId");
+        const auto outcomes = context.clusters.with(
+            principal.org_id, [&](ClusterModel& model) { return model.enrol_vms({id}); });
+        if (!outcomes.front().error.empty()) {
+          return error_response(outcomes.front().error == "VM 不存在" ? 404 : 409,
+                                outcomes.front().error);
+        }
+        return json_response(
+            {{"id", id}, {"message", "已下发,部署完成后节点自动出现在「节点列表」"}});
+      }));
 
-  router.add("POST", "/buyer/cluster/vm-fleet/enroll-bulk", Access::Authenticated,
-             guarded(Need::Manage, [&context](const ApiRequest& request, const Principal& principal) {
-               const nlohmann::json& body = request.body;
-               if (!body.is_object() || !body.contains("ids") || !body["ids"].is_array() ||
-                   body["ids"].empty() || body["ids"].size() > kMaxBulkEnrol ||
-                   !std::all_of(body["ids"].begin(), body["ids"].end(),
-                                [](const auto& id) { return id.is_string(); })) {
-                 return error_response(400, "ids 须为 1–100 个 VM ID 的列表");
-               }
-               const auto ids = body["ids"].get<std::vector<std::string>>();
-               const auto outcomes = context.clusters.with(
-                   principal.org_id, [&](ClusterModel& model) { return model.enrol_vms(ids); });
-               int enrolled = 0;
-               nlohmann::json failed = nlohmann::json::array();
-               for (const auto& outcome : outcomes) {
-                 if (outcome.error.empty()) {
-                   ++enrolled;
-                 } else {
-                   failed.push_back({{"id", outcome.vm_id}, {"error", outcome.error}});
-                 }
-               }
-               return json_response({{"enrolled", enrolled}, {"failed", std::move(failed)}});
-             }));
+  router.add(
+      "POST", "/buyer/cluster/vm-fleet/enroll-bulk", Access::Authenticated,
+      guarded(Need::Manage, [&context](const ApiRequest& request, const Principal& principal) {
+        const nlohmann::json& body = request.body;
+        if (!body.is_object() || !body.contains("ids") || !body["ids"].is_array() ||
+            body["ids"].empty() || body["ids"].size() > kMaxBulkEnrol ||
+            !std::all_of(body["ids"].begin(), body["ids"].end(),
+                         [](const auto& id) { return id.is_string(); })) {
+          return error_response(400, "ids 须为 1–100 个 VM ID 的列表");
+        }
+        const auto ids = body["ids"].get<std::vector<std::string>>();
+        const auto outcomes = context.clusters.with(
+            principal.org_id, [&](ClusterModel& model) { return model.enrol_vms(ids); });
+        int enrolled = 0;
+        nlohmann::json failed = nlohmann::json::array();
+        for (const auto& outcome : outcomes) {
+          if (outcome.error.empty()) {
+            ++enrolled;
+          } else {
+            failed.push_back({{"id", outcome.vm_id}, {"error", outcome.error}});
+          }
+        }
+        return json_response({{"enrolled", enrolled}, {"failed", std::move(failed)}});
+      }));
 }
 
 }  // namespace tarvel::sim::cluster

@@ -13,7 +13,8 @@ constexpr int kCertWarnDays = 14;
 // The organisations whose machines the caller may operate on.
 std::vector<std::string> reachable_orgs(const RouteContext& context, const Principal& principal,
                                         bool platform_wide) {
-  if (!platform_wide) return {principal.org_id};
+  if (!platform_wide)
+    return {principal.org_id};
   std::vector<std::string> orgs = context.clusters.org_ids();
   if (std::find(orgs.begin(), orgs.end(), principal.org_id) == orgs.end()) {
     orgs.push_back(principal.org_id);
@@ -27,22 +28,24 @@ std::optional<std::string> org_of_vm(const RouteContext& context, const Principa
   for (const auto& org : reachable_orgs(context, principal, is_platform_admin(principal))) {
     const bool found = context.clusters.with(
         org, [&](const ClusterModel& model) { return model.find_vm(vm_id) != nullptr; });
-    if (found) return org;
+    if (found)
+      return org;
   }
   return std::nullopt;
 }
 
 nlohmann::json ops_vm_json(const Vm& vm, const std::string& org) {
-  nlohmann::json out = {{"id", vm.id},
-                        {"enterpriseId", org},
-                        {"provider", vm.provider},
-                        {"region", vm.region},
-                        {"status", vm.status},
-                        {"hasLoginPassword", vm.has_login_password}};
-  if (!vm.public_ip.empty()) out["publicIp"] = vm.public_ip;
-  if (!vm.eip_ip.empty()) out["eipIp"] = vm.eip_ip;
-  if (!vm.proxy_domain.empty()) out["proxyDomain"] = vm.proxy_domain;
-  if (!vm.name.empty()) out["name"] = vm.name;
+  nlohmann::json out = {
+      {"id", vm.id},         {"enterpriseId", org}, {"provider", vm.provider},
+      {"region", vm.region}, {"status", vm.status}, {"hasLoginPassword", vm.has_login_password}};
+  if (!vm.public_ip.empty())
+    out["publicIp"] = vm.public_ip;
+  if (!vm.eip_ip.empty())
+    out["eipIp"] = vm.eip_ip;
+  if (!vm.proxy_domain.empty())
+    out["proxyDomain"] = vm.proxy_domain;
+  if (!vm.name.empty())
+    out["name"] = vm.name;
   return out;
 }
 
@@ -51,7 +54,8 @@ int days_until(Millis at, Millis now) {
 }
 
 nlohmann::json refresh_json(const Outcome<Millis>& outcome, const std::string& vm_id) {
-  if (outcome) return {{"vmId", vm_id}, {"success", true}, {"certNotAfter", iso_time(*outcome)}};
+  if (outcome)
+    return {{"vmId", vm_id}, {"success", true}, {"certNotAfter", iso_time(*outcome)}};
   return {{"vmId", vm_id},
           {"success", false},
           {"errorMessage", outcome.error().message},
@@ -67,7 +71,8 @@ void register_vm_ops_routes(ApiRouter& router, const RouteContext& context) {
                nlohmann::json list = nlohmann::json::array();
                for (const auto& org : reachable_orgs(context, principal, platform)) {
                  context.clusters.with(org, [&](const ClusterModel& model) {
-                   for (const Vm& vm : model.vms()) list.push_back(ops_vm_json(vm, org));
+                   for (const Vm& vm : model.vms())
+                     list.push_back(ops_vm_json(vm, org));
                  });
                }
                return json_response(
@@ -90,73 +95,86 @@ void register_vm_ops_routes(ApiRouter& router, const RouteContext& context) {
                return json_response(std::move(out));
              }));
 
-  router.add("GET", "/platform/vm-ops/vms/{vmId}/health", Access::Authenticated,
-             guarded(Need::VmOps, [&context](const ApiRequest& request, const Principal& principal) {
-               const std::string id = request.params.at("vmId");
-               const auto org = org_of_vm(context, principal, id);
-               if (!org) return error_response(404, "VM 不存在: " + id);
-               return context.clusters.with(*org, [&](const ClusterModel& model) {
-                 const auto health = model.check_vm_cert(id, context.local_cert_not_after);
-                 if (!health) return refusal_response(health.error());
-                 nlohmann::json out = {{"vmId", id}, {"checkedAt", iso_time(model.now())}};
-                 if (!health->check_error.empty()) out["checkError"] = health->check_error;
-                 if (health->days_left) out["certDaysLeft"] = *health->days_left;
-                 if (health->not_after) out["certNotAfter"] = iso_time(*health->not_after);
-                 return json_response(std::move(out));
-               });
-             }));
+  router.add(
+      "GET", "/platform/vm-ops/vms/{vmId}/health", Access::Authenticated,
+      guarded(Need::VmOps, [&context](const ApiRequest& request, const Principal& principal) {
+        const std::string id = request.params.at("vmId");
+        const auto org = org_of_vm(context, principal, id);
+        if (!org)
+          return error_response(404, "VM 不存在: " + id);
+        return context.clusters.with(*org, [&](const ClusterModel& model) {
+          const auto health = model.check_vm_cert(id, context.local_cert_not_after);
+          if (!health)
+            return refusal_response(health.error());
+          nlohmann::json out = {{"vmId", id}, {"checkedAt", iso_time(model.now())}};
+          if (!health->check_error.empty())
+            out["checkError"] = health->check_error;
+          if (health->days_left)
+            out["certDaysLeft"] = *health->days_left;
+          if (health->not_after)
+            out["certNotAfter"] = iso_time(*health->not_after);
+          return json_response(std::move(out));
+        });
+      }));
 
-  router.add("POST", "/platform/vm-ops/vms/{vmId}/refresh-cert", Access::Authenticated,
-             guarded(Need::VmOps, [&context](const ApiRequest& request, const Principal& principal) {
-               const std::string id = request.params.at("vmId");
-               const auto org = org_of_vm(context, principal, id);
-               if (!org) return error_response(404, "VM 不存在: " + id);
-               return context.clusters.with(*org, [&](ClusterModel& model) {
-                 return json_response(
-                     refresh_json(model.refresh_vm_cert(id, context.local_cert_not_after), id));
-               });
-             }));
+  router.add(
+      "POST", "/platform/vm-ops/vms/{vmId}/refresh-cert", Access::Authenticated,
+      guarded(Need::VmOps, [&context](const ApiRequest& request, const Principal& principal) {
+        const std::string id = request.params.at("vmId");
+        const auto org = org_of_vm(context, principal, id);
+        if (!org)
+          return error_response(404, "VM 不存在: " + id);
+        return context.clusters.with(*org, [&](ClusterModel& model) {
+          return json_response(
+              refresh_json(model.refresh_vm_cert(id, context.local_cert_not_after), id));
+        });
+      }));
 
-  router.add("POST", "/platform/vm-ops/rotate-certs", Access::Authenticated,
-             guarded(Need::VmOps, [&context](const ApiRequest& request, const Principal& principal) {
-               const bool platform = query_first(request, "scope") == "platform";
-               if (platform && !is_platform_admin(principal)) {
-                 return error_response(403, "权限不足: 跨企业轮换需要 platform:admin");
-               }
-               nlohmann::json success = nlohmann::json::array();
-               nlohmann::json failed = nlohmann::json::array();
-               for (const auto& org : reachable_orgs(context, principal, platform)) {
-                 context.clusters.with(org, [&](ClusterModel& model) {
-                   std::vector<std::string> targets;
-                   for (const Vm& vm : model.vms()) {
-                     // Every machine that carries, or should carry, the tunnel certificate.
-                     if (vm.status != "deleted" && vm.status != "terminated" &&
-                         (!vm.proxy_domain.empty() || vm.owner_type == "cluster-node")) {
-                       targets.push_back(vm.id);
-                     }
-                   }
-                   for (const auto& id : targets) {
-                     auto result = refresh_json(model.refresh_vm_cert(id, context.local_cert_not_after), id);
-                     result["enterpriseId"] = org;
-                     (result["success"].get<bool>() ? success : failed).push_back(std::move(result));
-                   }
-                 });
-               }
-               return json_response({{"success", std::move(success)}, {"failed", std::move(failed)}});
-             }));
+  router.add(
+      "POST", "/platform/vm-ops/rotate-certs", Access::Authenticated,
+      guarded(Need::VmOps, [&context](const ApiRequest& request, const Principal& principal) {
+        const bool platform = query_first(request, "scope") == "platform";
+        if (platform && !is_platform_admin(principal)) {
+          return error_response(403, "权限不足: 跨企业轮换需要 platform:admin");
+        }
+        nlohmann::json success = nlohmann::json::array();
+        nlohmann::json failed = nlohmann::json::array();
+        for (const auto& org : reachable_orgs(context, principal, platform)) {
+          context.clusters.with(org, [&](ClusterModel& model) {
+            std::vector<std::string> targets;
+            for (const Vm& vm : model.vms()) {
+              // Every machine that carries, or should carry, the tunnel certificate.
+              if (vm.status != "deleted" && vm.status != "terminated" &&
+                  (!vm.proxy_domain.empty() || vm.owner_type == "cluster-node")) {
+                targets.push_back(vm.id);
+              }
+            }
+            for (const auto& id : targets) {
+              auto result =
+                  refresh_json(model.refresh_vm_cert(id, context.local_cert_not_after), id);
+              result["enterpriseId"] = org;
+              (result["success"].get<bool>() ? success : failed).push_back(std::move(result));
+            }
+          });
+        }
+        return json_response({{"success", std::move(success)}, {"failed", std::move(failed)}});
+      }));
 
-  router.add("DELETE", "/platform/vm-ops/vms/{vmId}/record", Access::Authenticated,
-             guarded(Need::VmOps, [&context](const ApiRequest& request, const Principal& principal) {
-               const std::string id = request.params.at("vmId");
-               const auto org = org_of_vm(context, principal, id);
-               if (!org) return error_response(404, "VM 不存在: " + id);
-               const auto outcome = context.clusters.with(
-                   *org, [&](ClusterModel& model) { return model.delete_vm_record(id); });
-               if (!outcome) return refusal_response(outcome.error());
-               ApiResponse response;
-               response.status = 204;
-               return response;
-             }));
+  router.add(
+      "DELETE", "/platform/vm-ops/vms/{vmId}/record", Access::Authenticated,
+      guarded(Need::VmOps, [&context](const ApiRequest& request, const Principal& principal) {
+        const std::string id = request.params.at("vmId");
+        const auto org = org_of_vm(context, principal, id);
+        if (!org)
+          return error_response(404, "VM 不存在: " + id);
+        const auto outcome = context.clusters.with(
+            *org, [&](ClusterModel& model) { return model.delete_vm_record(id); });
+        if (!outcome)
+          return refusal_response(outcome.error());
+        ApiResponse response;
+        response.status = 204;
+        return response;
+      }));
 }
 
 }  // namespace tarvel::sim::cluster

@@ -30,13 +30,18 @@ struct KnownSpec {
   double mem_gb;
 };
 constexpr std::array<KnownSpec, 10> kSpecTable = {{
-    {"aws", "t3.large", 2, 8},         {"aws", "t3.xlarge", 4, 16},
-    {"aws", "c6i.large", 2, 4},        {"aws", "m6i.xlarge", 4, 16},
-    {"aliyun", "ecs.e-c1m2.large", 2, 4}, {"aliyun", "ecs.g7.xlarge", 4, 16},
-    {"tencent", "S5.MEDIUM4", 2, 4},   {"huawei", "c7.large.2", 2, 4},
-    {"azure", "Standard_B2s", 2, 4},   {"google", "e2-medium", 2, 4},
+    {"aws", "t3.large", 2, 8},
+    {"aws", "t3.xlarge", 4, 16},
+    {"aws", "c6i.large", 2, 4},
+    {"aws", "m6i.xlarge", 4, 16},
+    {"aliyun", "ecs.e-c1m2.large", 2, 4},
+    {"aliyun", "ecs.g7.xlarge", 4, 16},
+    {"tencent", "S5.MEDIUM4", 2, 4},
+    {"huawei", "c7.large.2", 2, 4},
+    {"azure", "Standard_B2s", 2, 4},
+    {"google", "e2-medium", 2, 4},
 }};
-constexpr std::array<std::string_view, 8> kProviders = {"aliyun", "aws",        "tencent", "huawei",
+constexpr std::array<std::string_view, 8> kProviders = {"aliyun", "aws",    "tencent",    "huawei",
                                                         "azure",  "google", "volcengine", "mock"};
 
 // Browser instances a machine carries safely: about 1 GiB and half a vCPU each, one spare.
@@ -55,22 +60,26 @@ SpecLimits limits_for(std::string source, int vcpu, double mem_gb) {
 }  // namespace
 
 const Vm* ClusterModel::find_vm(const std::string& id) const {
-  const auto found = std::find_if(vms_.begin(), vms_.end(), [&](const Vm& vm) { return vm.id == id; });
+  const auto found =
+      std::find_if(vms_.begin(), vms_.end(), [&](const Vm& vm) { return vm.id == id; });
   return found == vms_.end() ? nullptr : &*found;
 }
 
 void ClusterModel::step_vms() {
   for (auto& vm : vms_) {
-    if (vm.phase_until == 0 || now_ < vm.phase_until) continue;
+    if (vm.phase_until == 0 || now_ < vm.phase_until)
+      continue;
     if (vm.status == "terminated") {
       vm.status = "deleted";
       vm.phase_until = 0;
-      if (auto node = nodes_.find(vm.node_id); node != nodes_.end()) nodes_.erase(node);
+      if (auto node = nodes_.find(vm.node_id); node != nodes_.end())
+        nodes_.erase(node);
       vm.node_id.clear();
       continue;
     }
-    const auto current = std::find_if(kPhases.begin(), kPhases.end(),
-                                      [&](const PhaseStep& s) { return s.phase == vm.provision_phase; });
+    const auto current = std::find_if(kPhases.begin(), kPhases.end(), [&](const PhaseStep& s) {
+      return s.phase == vm.provision_phase;
+    });
     if (current == kPhases.end() || current + 1 == kPhases.end()) {
       vm.phase_until = 0;
       continue;
@@ -82,16 +91,21 @@ void ClusterModel::step_vms() {
       vm.status = "running";
       char ip[32];
       std::snprintf(ip, sizeof ip, "54.%u.%u.%u", static_cast<unsigned>(rng_() % 200 + 20),
-                    static_cast<unsigned>(rng_() % 250 + 1), static_cast<unsigned>(rng_() % 250 + 1));
+                    static_cast<unsigned>(rng_() % 250 + 1),
+                    static_cast<unsigned>(rng_() % 250 + 1));
       vm.public_ip = ip;
       vm.has_login_password = true;
     }
     if (next->phase == "agent-ready") {
       Node& node = register_node(vm.region, vm.id, vm.instance_type);
-      if (vm.capacity) node.declared_max = node.effective_max = *vm.capacity;
-      if (vm.min_instances) node.min_instances = *vm.min_instances;
-      if (vm.target_idle) node.target_idle = *vm.target_idle;
-      if (vm.idle_reap_ms) node.idle_reap_ms = *vm.idle_reap_ms;
+      if (vm.capacity)
+        node.declared_max = node.effective_max = *vm.capacity;
+      if (vm.min_instances)
+        node.min_instances = *vm.min_instances;
+      if (vm.target_idle)
+        node.target_idle = *vm.target_idle;
+      if (vm.idle_reap_ms)
+        node.idle_reap_ms = *vm.idle_reap_ms;
       node.status_until = 0;  // admission waits for the tunnel certificate
       node.admission_reason = "等待 TLS 隧道证书下发";
       vm.node_id = node.id;
@@ -116,12 +130,14 @@ Outcome<std::vector<std::string>> ClusterModel::create_vms(const VmCreateRequest
   if (credential == credentials_.end()) {
     return std::unexpected(Refusal{400, "云账号不存在: " + request.credential_id});
   }
-  if (request.region.empty()) return std::unexpected(Refusal{400, "区域代码不能为空"});
+  if (request.region.empty())
+    return std::unexpected(Refusal{400, "区域代码不能为空"});
   if (request.count < 1 || request.count > kMaxVmsPerOrder) {
     return std::unexpected(Refusal{400, "数量须在 1–20 之间"});
   }
   for (const auto& value : {request.capacity, request.min_instances, request.target_idle}) {
-    if (value && *value < 0) return std::unexpected(Refusal{400, "pool 参数不能为负数"});
+    if (value && *value < 0)
+      return std::unexpected(Refusal{400, "pool 参数不能为负数"});
   }
   std::vector<std::string> ids;
   for (int i = 0; i < request.count; ++i) {
@@ -175,7 +191,8 @@ std::vector<EnrolOutcome> ClusterModel::enrol_vms(const std::vector<std::string>
 
 Outcome<std::string> ClusterModel::terminate_vm(const std::string& id) {
   auto vm = std::find_if(vms_.begin(), vms_.end(), [&](const Vm& v) { return v.id == id; });
-  if (vm == vms_.end()) return std::unexpected(Refusal{404, "VM 不存在: " + id});
+  if (vm == vms_.end())
+    return std::unexpected(Refusal{404, "VM 不存在: " + id});
   if (vm->owner_type != "cluster-node") {
     return std::unexpected(Refusal{409, "只能终止集群节点 VM"});
   }
@@ -204,7 +221,8 @@ Outcome<SpecLimits> ClusterModel::spec_limits(const std::string& provider,
   if (std::find(kProviders.begin(), kProviders.end(), provider) == kProviders.end()) {
     return std::unexpected(Refusal{400, "未知云商: " + provider});
   }
-  if (instance_type.empty()) return std::unexpected(Refusal{400, "instanceType 不能为空"});
+  if (instance_type.empty())
+    return std::unexpected(Refusal{400, "instanceType 不能为空"});
   for (const auto& spec : kSpecTable) {
     if (spec.provider == provider && spec.type == instance_type) {
       return limits_for("table", spec.vcpu, spec.mem_gb);
@@ -233,7 +251,8 @@ Outcome<SpecLimits> ClusterModel::spec_limits(const std::string& provider,
 Outcome<CertHealth> ClusterModel::check_vm_cert(const std::string& id,
                                                 Millis local_not_after) const {
   const Vm* vm = find_vm(id);
-  if (vm == nullptr) return std::unexpected(Refusal{404, "VM 不存在: " + id});
+  if (vm == nullptr)
+    return std::unexpected(Refusal{404, "VM 不存在: " + id});
   (void)local_not_after;
   CertHealth health;
   if (vm->public_ip.empty() || !vm->has_login_password) {
@@ -242,30 +261,33 @@ Outcome<CertHealth> ClusterModel::check_vm_cert(const std::string& id,
     health.check_error = "ssh: connect to host " + vm->public_ip + " port 22: Connection timed out";
   } else if (vm->cert_not_after) {
     health.not_after = vm->cert_not_after;
-    health.days_left = static_cast<int>(std::floor(static_cast<double>(*vm->cert_not_after - now_) /
-                                                   static_cast<double>(kDay)));
+    health.days_left = static_cast<int>(
+        std::floor(static_cast<double>(*vm->cert_not_after - now_) / static_cast<double>(kDay)));
   }
   return health;
 }
 
 Outcome<Millis> ClusterModel::refresh_vm_cert(const std::string& id, Millis local_not_after) {
   auto vm = std::find_if(vms_.begin(), vms_.end(), [&](const Vm& v) { return v.id == id; });
-  if (vm == vms_.end()) return std::unexpected(Refusal{404, "VM 不存在: " + id});
+  if (vm == vms_.end())
+    return std::unexpected(Refusal{404, "VM 不存在: " + id});
   if (vm->public_ip.empty() || !vm->has_login_password) {
     return std::unexpected(Refusal{409, "缺少公网 IP 或登录密码,无法推送证书"});
   }
   if (vm->status != "running" && vm->status != "active") {
-    return std::unexpected(Refusal{409, "scp: connect to host " + vm->public_ip +
-                                            " port 22: Connection timed out"});
+    return std::unexpected(
+        Refusal{409, "scp: connect to host " + vm->public_ip + " port 22: Connection timed out"});
   }
   vm->cert_not_after = local_not_after;
-  if (vm->proxy_domain.empty()) vm->proxy_domain = vm->id + ".tunnel.tarvel.example";
+  if (vm->proxy_domain.empty())
+    vm->proxy_domain = vm->id + ".tunnel.tarvel.example";
   return local_not_after;
 }
 
 Outcome<std::string> ClusterModel::delete_vm_record(const std::string& id) {
   const auto vm = std::find_if(vms_.begin(), vms_.end(), [&](const Vm& v) { return v.id == id; });
-  if (vm == vms_.end()) return std::unexpected(Refusal{404, "VM 不存在: " + id});
+  if (vm == vms_.end())
+    return std::unexpected(Refusal{404, "VM 不存在: " + id});
   if (vm->status != "deleted") {
     return std::unexpected(
         Refusal{409, "当前状态为 " + vm->status + ",只有已销毁 (deleted) 的 VM 记录可以删除"});
@@ -280,7 +302,8 @@ void ClusterModel::autoscale_tick() {
   const AutoscaleConfig& cfg = autoscale_;
   int online = 0, total = 0, slots = 0;
   for (const auto& [id, node] : nodes_) {
-    if (node.status == NodeStatus::Offline) continue;
+    if (node.status == NodeStatus::Offline)
+      continue;
     ++total;
     if (node.status == NodeStatus::Online) {
       ++online;
@@ -295,8 +318,8 @@ void ClusterModel::autoscale_tick() {
   const double active = static_cast<double>(count_with_status(TaskStatus::Dispatched) +
                                             count_with_status(TaskStatus::Running));
   // Remaining work in task-minutes over the slots there are.
-  const double drain_minutes = slots == 0 ? (queue > 0 ? 1e9 : 0.0)
-                                          : (queue + active) * (10.0 / 60.0) / slots;
+  const double drain_minutes =
+      slots == 0 ? (queue > 0 ? 1e9 : 0.0) : (queue + active) * (10.0 / 60.0) / slots;
   std::string decision = "hold";
   std::string reason = "within target";
   const bool budget_left = cfg.daily_budget_usd <= 0 || today_cost() < cfg.daily_budget_usd;
@@ -305,8 +328,7 @@ void ClusterModel::autoscale_tick() {
   if (!cfg.enabled) {
     reason = "autoscaler disabled";
   } else if ((cfg.target_drain_minutes && drain_minutes > *cfg.target_drain_minutes) ||
-             (cfg.scale_up_queue_depth && queue > *cfg.scale_up_queue_depth) ||
-             total < min_nodes) {
+             (cfg.scale_up_queue_depth && queue > *cfg.scale_up_queue_depth) || total < min_nodes) {
     if (provisioning_vms > 0) {
       reason = "scale-up in progress";
     } else if (total >= max_nodes) {
@@ -317,7 +339,8 @@ void ClusterModel::autoscale_tick() {
       decision = "scale-up";
       reason = total < min_nodes ? "below minNodes" : "projected drain above target";
       std::string region = "us-east-1";
-      if (!cfg.preferred_regions.empty()) region = cfg.preferred_regions.front();
+      if (!cfg.preferred_regions.empty())
+        region = cfg.preferred_regions.front();
       const auto credential = std::find_if(credentials_.begin(), credentials_.end(),
                                            [](const CloudCredential& c) { return c.is_default; });
       if (credential != credentials_.end()) {
@@ -350,8 +373,10 @@ namespace {
 template <typename T>
 Outcome<std::optional<T>> optional_number(const nlohmann::json& patch, const char* key) {
   const auto& value = patch.at(key);
-  if (value.is_null()) return std::optional<T>{};
-  if (!value.is_number()) return std::unexpected(Refusal{400, std::string(key) + " 须为数字"});
+  if (value.is_null())
+    return std::optional<T>{};
+  if (!value.is_number())
+    return std::unexpected(Refusal{400, std::string(key) + " 须为数字"});
   if constexpr (std::is_integral_v<T>) {
     const double number = value.get<double>();
     if (number != std::floor(number)) {
@@ -366,30 +391,44 @@ Outcome<std::optional<T>> optional_number(const nlohmann::json& patch, const cha
 }  // namespace
 
 Outcome<AutoscaleConfig> ClusterModel::update_autoscale(const nlohmann::json& patch) {
-  if (!patch.is_object()) return std::unexpected(Refusal{400, "请求体须为 JSON 对象"});
+  if (!patch.is_object())
+    return std::unexpected(Refusal{400, "请求体须为 JSON 对象"});
   AutoscaleConfig next = autoscale_;
   std::optional<Refusal> refusal;
   const auto boolean = [&](const char* key, bool& field) {
-    if (!patch.contains(key) || refusal) return;
-    if (!patch[key].is_boolean()) refusal = Refusal{400, std::string(key) + " 须为布尔值"};
-    else field = patch[key].get<bool>();
+    if (!patch.contains(key) || refusal)
+      return;
+    if (!patch[key].is_boolean())
+      refusal = Refusal{400, std::string(key) + " 须为布尔值"};
+    else
+      field = patch[key].get<bool>();
   };
   const auto number = [&]<typename T>(const char* key, std::optional<T>& field) {
-    if (!patch.contains(key) || refusal) return;
+    if (!patch.contains(key) || refusal)
+      return;
     auto value = optional_number<T>(patch, key);
-    if (!value) refusal = value.error();
-    else field = *value;
+    if (!value)
+      refusal = value.error();
+    else
+      field = *value;
   };
   const auto required_number = [&](const char* key, double& field) {
-    if (!patch.contains(key) || refusal) return;
-    if (!patch[key].is_number()) refusal = Refusal{400, std::string(key) + " 须为数字"};
-    else field = patch[key].get<double>();
+    if (!patch.contains(key) || refusal)
+      return;
+    if (!patch[key].is_number())
+      refusal = Refusal{400, std::string(key) + " 须为数字"};
+    else
+      field = patch[key].get<double>();
   };
   const auto text = [&](const char* key, std::optional<std::string>& field) {
-    if (!patch.contains(key) || refusal) return;
-    if (patch[key].is_null()) field.reset();
-    else if (!patch[key].is_string()) refusal = Refusal{400, std::string(key) + " 须为文本"};
-    else field = patch[key].get<std::string>();
+    if (!patch.contains(key) || refusal)
+      return;
+    if (patch[key].is_null())
+      field.reset();
+    else if (!patch[key].is_string())
+      refusal = Refusal{400, std::string(key) + " 须为文本"};
+    else
+      field = patch[key].get<std::string>();
   };
   boolean("enabled", next.enabled);
   number("targetDrainMinutes", next.target_drain_minutes);
@@ -414,7 +453,8 @@ Outcome<AutoscaleConfig> ClusterModel::update_autoscale(const nlohmann::json& pa
       next.preferred_regions = regions.get<std::vector<std::string>>();
     }
   }
-  if (refusal) return std::unexpected(*refusal);
+  if (refusal)
+    return std::unexpected(*refusal);
   if (next.target_drain_minutes && *next.target_drain_minutes <= 0) {
     return std::unexpected(Refusal{400, "targetDrainMinutes 须为正数"});
   }

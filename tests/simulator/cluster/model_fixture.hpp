@@ -1,0 +1,30 @@
+#pragma once
+// Shared helpers for tests that drive a ClusterModel through simulated time.
+
+#include <functional>
+#include <string>
+
+#include "simulator/cluster/cluster_model.hpp"
+
+namespace tarvel::sim::cluster::testing {
+
+constexpr Millis kStart = 1'800'000'000'000;  // a fixed simulated start time
+
+// Advances in `step` increments until `done` holds or `limit` has passed; returns whether it held.
+inline bool run_until(ClusterModel& model, const std::function<bool()>& done, Millis limit,
+                      Millis step = 250) {
+  const Millis end = model.now() + limit;
+  while (model.now() < end) {
+    if (done())
+      return true;
+    model.advance(model.now() + step);
+  }
+  return done();
+}
+
+inline const Task* first_with(const ClusterModel& model, TaskStatus status) {
+  const auto tasks = model.list_tasks({{status}, 1, {}, {}});
+  return tasks.empty() ? nullptr : model.find_task(tasks.front().id);
+}
+
+}  // namespace tarvel::sim::cluster::testing
