@@ -1,8 +1,8 @@
-import { Chip } from "@heroui/react";
 import { ArrowRight, Ban, HelpCircle, RotateCcw } from "lucide-react";
 import { type KeyboardEvent, memo, type MouseEvent, type ReactNode } from "react";
 import type { TaskRecord } from "../api/types";
 import { CopyButton } from "../components/CopyButton";
+import { RowTag } from "../components/RowTag";
 import { StatusIcon } from "../components/StatusIcon";
 import { TaskTypeLabel } from "../components/TaskTypeLabel";
 import { formatDuration } from "../format/duration";
@@ -46,7 +46,8 @@ function RowIconButton({ label, onPress, children }: { label: string; onPress: (
 
 /**
  * One task of the live queue. Rows re-render only when their task record changes:
- * the query cache keeps unchanged records identical between refetches.
+ * the query cache keeps unchanged records identical between refetches. Rows out of view
+ * skip layout and paint (content-visibility), which keeps 200 rows cheap under bursts.
  */
 export const TaskRow = memo(function TaskRow({ task, actions }: TaskRowProps) {
   const status = statusStyle(task.status);
@@ -69,7 +70,7 @@ export const TaskRow = memo(function TaskRow({ task, actions }: TaskRowProps) {
       data-status={task.status}
       onClick={() => actions.open(task)}
       onKeyDown={onKeyDown}
-      className="group relative flex h-9 cursor-pointer items-center gap-2 border-b border-divider pl-3 pr-2 text-xs hover:bg-default-100"
+      className="group relative flex h-9 cursor-pointer items-center gap-2 border-b border-divider pl-3 pr-2 text-xs [contain-intrinsic-size:auto_36px] [content-visibility:auto] hover:bg-default-100"
     >
       <span className={`absolute inset-y-0 left-0 w-0.5 ${status.barClass}`} aria-hidden />
       <span className="w-16 shrink-0 font-mono tabular-nums text-default-500">{formatClock(rowTime(task), "--:--:--")}</span>
@@ -91,20 +92,16 @@ export const TaskRow = memo(function TaskRow({ task, actions }: TaskRowProps) {
         {node.text}
       </span>
       {orchestration ? (
-        <Chip size="sm" variant="flat" title={orchestration.tooltip} className="h-5 shrink-0">
-          {orchestration.text}
-        </Chip>
+        <RowTag title={orchestration.tooltip}>{orchestration.text}</RowTag>
       ) : null}
       {attempt > 0 ? (
-        <Chip size="sm" variant="flat" color="warning" title={`第 ${attempt + 1} 次执行`} className="h-5 shrink-0">
+        <RowTag tone="warning" title={`第 ${attempt + 1} 次执行`}>
           ↻{attempt}
-        </Chip>
+        </RowTag>
       ) : null}
       <span className="flex min-w-0 flex-1 items-center gap-1">
         {task.failureReason && task.status === "failed" ? (
-          <Chip size="sm" variant="flat" color={classifyFailure(task.failureReason).tone} className="h-5 shrink-0">
-            {classifyFailure(task.failureReason).label}
-          </Chip>
+          <RowTag tone={classifyFailure(task.failureReason).tone}>{classifyFailure(task.failureReason).label}</RowTag>
         ) : null}
         {task.failureReason ? (
           <span className="truncate text-danger" title={task.failureReason}>
