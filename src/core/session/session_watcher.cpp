@@ -18,21 +18,24 @@ std::optional<Session> poll(const SessionWatcherOptions& options) {
   return read_session_file(SessionPaths(options.runtime_dir()));
 }
 
-void deliver(const SessionEventSink& sink, std::string_view event, std::string_view payload) {
-  // A lost event is not retried; the next change is reported against the new state.
+// A lost event is not retried; the next change is reported against the new state, so the
+// result only tells whether the sink took the event.
+bool deliver(const SessionEventSink& sink, std::string_view event, std::string_view payload) {
   try {
     sink(event, payload);
+    return true;
   } catch (...) {
+    return false;
   }
 }
 
 void report(const SessionEventSink& sink, const SessionChange& change) {
-  deliver(sink, kSessionChangedEvent, "null");
+  (void)deliver(sink, kSessionChangedEvent, "null");
   if (change.identity_changed) {
     const nlohmann::json key =
         change.new_key ? nlohmann::json(*change.new_key) : nlohmann::json(nullptr);
-    deliver(sink, kIdentityChangedEvent,
-            key.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    (void)deliver(sink, kIdentityChangedEvent,
+                  key.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   }
 }
 
@@ -65,8 +68,10 @@ SessionWatcher::SessionWatcher(SessionWatcherOptions options) {
   try {
     thread_ = std::jthread([options = std::move(options), first = std::move(first)](
                                const std::stop_token& stop) { watch(stop, options, first); });
+    running_ = true;
   } catch (const std::system_error&) {
     // Without a thread the program carries on; it only misses change events.
+    running_ = false;
   }
 }
 

@@ -54,10 +54,11 @@ class SessionWatcher {
   SessionWatcher(const SessionWatcher&) = delete;
   SessionWatcher& operator=(const SessionWatcher&) = delete;
 
-  bool running() const { return thread_.joinable(); }
+  bool running() const { return running_; }
 
  private:
   std::jthread thread_;
+  bool running_ = false;
 };
 
 }  // namespace tarvel::session

@@ -316,7 +316,8 @@ TEST_F(SessionStoreTest, AnUnusableDirectoryCountsAsBusy) {
 TEST(SessionRuntimeDir, FollowsTheEnvironmentThenTheHomeFolder) {
   const char* env_dir = std::getenv("TARVEL_SESSION_RUNTIME_DIR");
   const auto saved_dir = env_dir ? std::optional<std::string>(env_dir) : std::nullopt;
-  const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const char* home = std::getenv("HOME");
+  const auto saved_home = home != nullptr ? std::optional<std::string>(home) : std::nullopt;
 
   ::setenv("TARVEL_SESSION_RUNTIME_DIR", "/some/where", 1);
   EXPECT_EQ(session_runtime_dir(), fs::path("/some/where"));
@@ -326,7 +327,11 @@ TEST(SessionRuntimeDir, FollowsTheEnvironmentThenTheHomeFolder) {
   ::setenv("HOME", "/home/op", 1);
   EXPECT_EQ(session_runtime_dir(), fs::path("/home/op/.tarvel/runtime"));
 
-  ::setenv("HOME", saved_home.c_str(), 1);
+  if (saved_home) {
+    ::setenv("HOME", saved_home->c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
   if (saved_dir) {
     ::setenv("TARVEL_SESSION_RUNTIME_DIR", saved_dir->c_str(), 1);
   }
