@@ -84,7 +84,7 @@ AccountDirectory AccountDirectory::demo(std::string_view password) {
   return std::move(*directory);
 }
 
-std::expected<AccountDirectory, std::string> AccountDirectory::from_json(
+std::expected<AccountDirectory, std::string> AccountDirectory::parse_directory(
     const nlohmann::json& document) {
   if (!document.is_object() || !document.contains("companies") ||
       !document["companies"].is_array()) {
@@ -155,6 +155,15 @@ std::expected<AccountDirectory, std::string> AccountDirectory::from_json(
     directory.companies_.push_back(std::move(company));
   }
   return directory;
+}
+
+std::expected<AccountDirectory, std::string> AccountDirectory::from_json(
+    const nlohmann::json& document) {
+  try {
+    return parse_directory(document);
+  } catch (const nlohmann::json::exception& error) {
+    return std::unexpected(std::string("accounts: ") + error.what());
+  }
 }
 
 std::expected<AccountDirectory, std::string> AccountDirectory::from_file(

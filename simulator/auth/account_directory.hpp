@@ -55,6 +55,10 @@ class AccountDirectory {
   const std::vector<Account>& accounts() const { return accounts_; }
 
  private:
+  // Throws nlohmann::json::exception on fields of the wrong type.
+  static std::expected<AccountDirectory, std::string> parse_directory(
+      const nlohmann::json& document);
+
   std::vector<Company> companies_;
   std::vector<Account> accounts_;
 };

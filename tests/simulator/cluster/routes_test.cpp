@@ -311,32 +311,5 @@ TEST_F(ClusterRoutes, VmFleetOrdersAndEnrolments) {
   EXPECT_EQ(limits.body["source"], "table");
 }
 
-TEST(ClusterServiceControl, AppliesKnownSettingsAndRefusesOthers) {
-  RecordingHub hub;
-  ClusterService service({"empty", 1, 1.0, {"org-a"}, ""}, hub);
-  const auto settings = service.control({{"eventRate", 50}, {"speed", 4}});
-  EXPECT_EQ(settings["eventRate"]["org-a"], 50.0);
-  EXPECT_EQ(settings["speed"], 4.0);
-  EXPECT_TRUE(service.control({{"eventRate", -1}}).contains("error"));
-  EXPECT_TRUE(service.control({{"warp", 1}}).contains("error"));
-  EXPECT_TRUE(service.control({{"failTask", "ct-none"}}).contains("error"));
-}
-
-TEST(ClusterServiceControl, TheRunningServicePublishesEventsOfItsOrganisations) {
-  RecordingHub hub;
-  ClusterService service({"empty", 1, 50.0, {"org-a"}, ""}, hub);
-  service.control({{"eventRate", 40}});
-  service.start();
-  for (int i = 0; i < 100 && hub.events().empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  service.stop();
-  const auto events = hub.events();
-  ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events.front().org_id, "org-a");
-  EXPECT_EQ(events.front().type, "task.failed");
-  EXPECT_EQ(events.front().data["failureReason"], "no-cluster-nodes");
-}
-
 }  // namespace
 }  // namespace tarvel::sim

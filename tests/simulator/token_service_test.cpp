@@ -1,0 +1,111 @@
+#include "simulator/auth/token_service.hpp"
+
+#include <gtest/gtest.h>
+
+#include "simulator/auth/ticket_store.hpp"
+
+namespace tarvel::sim {
+namespace {
+
+class TokenServiceTest : public ::testing::Test {
+ protected:
+  std::int64_t now_ms = 1'800'000'000'000;
+  Clock clock = [this] { return now_ms; };
+  AccountDirectory accounts = AccountDirectory::demo("pw");
+  TokenService tokens{accounts, JwtSigner("unit-test-secret-123"), {60, 3600}, clock};
+
+  const Account& admin() { return *accounts.account("ent-demo", "admin"); }
+  std::map<std::string, std::string> headers(const nlohmann::json& issued, const std::string& org) {
+    return {{"authorization", "Bearer " + issued["access_token"].get<std::string>()},
+            {"x-enterprise-id", org}};
+  }
+};
+
+TEST_F(TokenServiceTest, RefreshTokenIsSingleUseAndRotates) {
+  auto first = tokens.issue(admin(), "sid-1");
+  std::string token = first["refresh_token"];
+  auto second = tokens.refresh(token, "ent-demo");
+  ASSERT_TRUE(second.has_value());
+  EXPECT_NE((*second)["refresh_token"], token);
+  EXPECT_EQ((*second)["org_id"], "ent-demo");
+  EXPECT_EQ(tokens.refresh(token, "ent-demo").error().status, 401) << "used";
+  EXPECT_TRUE(tokens.refresh((*second)["refresh_token"].get<std::string>(), "").has_value());
+}
+
+TEST_F(TokenServiceTest, RefreshForAnotherOrganisationIsRefusedWithoutUsingTheToken) {
+  std::string token = tokens.issue(admin(), "sid-1")["refresh_token"];
+  EXPECT_EQ(tokens.refresh(token, "ent-acme").error().status, 401);
+  EXPECT_TRUE(tokens.refresh(token, "ent-demo").has_value());
+}
+
+TEST_F(TokenServiceTest, ExpiredAndRevokedRefreshTokensAreRefused) {
+  std::string expiring = tokens.issue(admin(), "sid-1")["refresh_token"];
+  std::string revoked = tokens.issue(admin(), "sid-2")["refresh_token"];
+  std::string kept = tokens.issue(admin(), "sid-3")["refresh_token"];
+  tokens.revoke_session("sid-2");
+  EXPECT_FALSE(tokens.refresh(revoked, "").has_value());
+  now_ms += 3600 * 1000;
+  EXPECT_FALSE(tokens.refresh(expiring, "").has_value());
+  EXPECT_FALSE(tokens.refresh(kept, "").has_value());
+}
+
+TEST_F(TokenServiceTest, AuthenticateChecksTokenThenOrganisation) {
+  auto issued = tokens.issue(admin(), "sid-1");
+  auto ok = tokens.authenticate(headers(issued, "ent-demo"));
+  ASSERT_TRUE(ok.has_value());
+  EXPECT_EQ(ok->user_id, "u-demo-admin");
+  EXPECT_TRUE(ok->has_scope("platform:admin"));
+
+  EXPECT_EQ(tokens.authenticate({}).error().status, 401);
+  EXPECT_EQ(tokens.authenticate({{"authorization", "Bearer x.y.z"}}).error().status, 401);
+  EXPECT_EQ(tokens.authenticate(headers(issued, "ent-acme")).error().status, 403);
+  auto no_org = headers(issued, "");
+  EXPECT_EQ(tokens.authenticate(no_org).error().status, 403);
+  now_ms += 60 * 1000;
+  EXPECT_EQ(tokens.authenticate(headers(issued, "ent-demo")).error().status, 401) << "expired";
+}
+
+TEST(TicketStore, TicketIsTakenOnceAndOnlyBeforeItExpires) {
+  std::int64_t now = 1000;
+  TicketStore<std::string> store([&] { return now; }, 500);
+  EXPECT_EQ(store.put("a", "alice"), 1500);
+  store.put("b", "bob");
+  EXPECT_EQ(store.take("a"), "alice");
+  EXPECT_EQ(store.take("a"), std::nullopt);
+  EXPECT_EQ(store.take("unknown"), std::nullopt);
+  now = 1500;
+  EXPECT_EQ(store.take("b"), std::nullopt) << "expired";
+}
+
+TEST(PasswordHash, MatchesOnlyTheSamePasswordAndSaltsEachHash) {
+  auto one = PasswordHash::create("tarvel-demo", 1000);
+  auto two = PasswordHash::create("tarvel-demo", 1000);
+  EXPECT_TRUE(one.matches("tarvel-demo"));
+  EXPECT_FALSE(one.matches("tarvel-demo "));
+  EXPECT_FALSE(one.matches(""));
+  EXPECT_NE(one.digest, two.digest);
+}
+
+TEST(AccountDirectory, FileShapeErrorsNameTheProblem) {
+  const std::vector<std::pair<nlohmann::json, std::string>> cases = {
+      {nlohmann::json::array(), "companies"},
+      {{{"companies", {{{"slug", "x"}}}}}, "accounts"},
+      {{{"companies", {{{"slug", "x"}, {"accounts", {{{"username", "a"}}}}}}}}, "password"},
+      {{{"companies",
+         {{{"slug", "x"},
+           {"accounts", {{{"username", "a"}, {"password", "p"}, {"scopes", "all"}}}}}}}},
+       "scopes"},
+      {{{"companies",
+         {{{"slug", "x"}, {"accounts", nlohmann::json::array()}},
+          {{"slug", "X"}, {"accounts", nlohmann::json::array()}}}}},
+       "twice"},
+  };
+  for (const auto& [document, word] : cases) {
+    auto loaded = AccountDirectory::from_json(document);
+    ASSERT_FALSE(loaded.has_value()) << document;
+    EXPECT_NE(loaded.error().find(word), std::string::npos) << loaded.error();
+  }
+}
+
+}  // namespace
+}  // namespace tarvel::sim
