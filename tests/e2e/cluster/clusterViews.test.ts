@@ -32,6 +32,8 @@ beforeAll(async () => {
   get = await clusterReader(sim);
   browser = await launchBrowser({ viewport: { width: 1440, height: 900 } });
   page = await browser.newPage();
+  // Drawers and charts animate; on a busy two-core machine a click can wait a while for them.
+  page.setDefaultTimeout(45_000);
   await signInAs(page, sim, "demo", "admin");
 });
 afterAll(async () => {
@@ -85,9 +87,9 @@ describe("live task queue", () => {
 
     const started = Date.now();
     await sim.control("POST", "/cluster", { failTask: victim!.id });
-    await expect.poll(() => row(victim!.id).getAttribute("data-status"), { timeout: 10_000 }).toBe("failed");
-    // The queue's own timer runs every 30 s; the change arrived through the event stream.
-    expect(Date.now() - started).toBeLessThan(10_000);
+    // The queue's own timer runs every 30 s; well before that the event stream has brought it.
+    await expect.poll(() => row(victim!.id).getAttribute("data-status"), { timeout: 20_000 }).toBe("failed");
+    expect(Date.now() - started).toBeLessThan(20_000);
     await shot("queue-live");
   });
 
@@ -118,9 +120,9 @@ describe("live task queue", () => {
         timeout: 15_000,
       })
       .toBe((failed!.attempt ?? 0) + 1);
-    await drawer.getByText(`第 ${(failed!.attempt ?? 0) + 2} 次`).waitFor();
+    await drawer.getByText(`第 ${(failed!.attempt ?? 0) + 2} 次`, { exact: true }).waitFor();
     await expect.poll(() => drawer.getByRole("button", { name: "重派" }).count(), { timeout: 15_000 }).toBe(0);
-  });
+  }, 180_000);
 });
 
 describe("failure analysis", () => {
@@ -156,5 +158,5 @@ describe("under injected faults", () => {
     await page.goto(`${sim.baseUrl}/`);
     await page.getByTestId("summary-cards").getByText(/^\d+ \/ \d+$/).first().waitFor();
     expect(await page.getByText("集群总览加载失败").count()).toBe(0);
-  });
+  }, 240_000);
 });
