@@ -107,33 +107,49 @@ void BM_ClearSignedIn(benchmark::State& state) {
 }
 BENCHMARK(BM_ClearSignedIn)->Unit(benchmark::kMicrosecond);
 
-// Three other processes write the same store without pause while this one is timed.
+// Four processes each store kWritesEach sessions as fast as they can. One iteration is the
+// whole batch; the lock's 50 ms retry step, not the disk, sets the pace. Every write that
+// still gives up after its 5 s budget is counted as "busy".
 void BM_WriteContendedFourProcesses(benchmark::State& state) {
+  constexpr int kProcesses = 4;
+  constexpr int kWritesEach = 10;
   Store store;
-  std::vector<pid_t> others;
-  for (int p = 1; p <= 3; ++p) {
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-      state.SkipWithError("fork failed");
-      break;
-    }
-    if (pid == 0) {
-      for (std::int64_t n = 0;; ++n) {
-        (void)write_session_credential(signed_in(n, "other-" + std::to_string(p)), store.options);
+  auto write_batch = [&store](int process) {
+    int busy = 0;
+    for (std::int64_t n = 1; n <= kWritesEach; ++n) {
+      if (!write_session_credential(signed_in(n, "p" + std::to_string(process)), store.options)) {
+        ++busy;
       }
     }
-    others.push_back(pid);
-  }
-  std::int64_t n = 0;
+    return busy;
+  };
+  int busy = 0;
   for (auto _ : state) {
-    check(write_session_credential(signed_in(++n), store.options), state);
+    std::vector<pid_t> others;
+    for (int p = 1; p < kProcesses; ++p) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        ::_exit(write_batch(p));
+      }
+      if (pid < 0) {
+        state.SkipWithError("fork failed");
+        break;
+      }
+      others.push_back(pid);
+    }
+    busy += write_batch(0);
+    for (const pid_t pid : others) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      busy += WIFEXITED(status) ? WEXITSTATUS(status) : kWritesEach;
+    }
   }
-  for (const pid_t pid : others) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-  }
+  state.counters["writes/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kProcesses * kWritesEach,
+                         benchmark::Counter::kIsRate);
+  state.counters["busy"] = busy;
 }
-BENCHMARK(BM_WriteContendedFourProcesses)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_WriteContendedFourProcesses)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
