@@ -1,5 +1,5 @@
 import { Activity } from "lucide-react";
-import { useMemo } from "react";
+import { useDeferredValue, useMemo } from "react";
 import { LoadErrorPanel } from "../../frame/api";
 import { FilterBar, PageHeader } from "../../frame/ui";
 import type { TaskRecord } from "../api/types";
@@ -32,6 +32,11 @@ export default function LiveQueuePage() {
     [openDetail, openDecision, retry, cancel],
   );
 
+  // A new list renders as an interruptible transition: under a burst of events the page keeps
+  // answering input while hundreds of rows reconcile, instead of freezing for one long task.
+  const shownGroups = useDeferredValue(queue.groups);
+  const shownTasks = useDeferredValue(queue.tasks);
+
   const detailTask = address.detailId ? queue.tasks?.find((t) => t.id === address.detailId) : undefined;
 
   return (
@@ -58,7 +63,7 @@ export default function LiveQueuePage() {
       ) : null}
       {queue.main.isError && !queue.tasks ? null : (
         <div className="rounded-xl border border-divider bg-content1">
-          <TaskGroupList loading={queue.main.isPending} tasks={queue.tasks} groups={queue.groups} actions={actions} />
+          <TaskGroupList loading={queue.main.isPending} tasks={shownTasks} groups={shownGroups} actions={actions} />
         </div>
       )}
       <TaskDetailDrawer
