@@ -89,6 +89,18 @@ Observation observe(const SessionPaths& paths) {
   return {true, parsed.has_value(), parsed.value_or(Session{})};
 }
 
+// The lock is not fair: under heavy load a writer may miss it for its whole 5 s budget.
+// Like the console, the workers then simply try again.
+std::expected<void, std::string> retry_while_busy(
+    const std::function<std::expected<void, std::string>()>& command) {
+  for (int attempt = 0;; ++attempt) {
+    auto result = command();
+    if (result || result.error() != "session lock busy" || attempt == 10) {
+      return result;
+    }
+  }
+}
+
 TEST(SessionContention, GuardedIncrementsFromFourProcessesAreNeverLost) {
   constexpr int kProcesses = 4;
   constexpr int kIncrements = 15;
@@ -114,7 +126,7 @@ TEST(SessionContention, GuardedIncrementsFromFourProcessesAreNeverLost) {
         const auto result = write_session_credential(r, options);
         if (result) {
           ++done;
-        } else if (result.error() != "session changed") {
+        } else if (result.error() != "session changed" && result.error() != "session lock busy") {
           return 3;
         }
       }
@@ -155,8 +167,10 @@ TEST(SessionContention, WritersAndLogoutsNeverExposeAPartialFile) {
   auto writer = [&](std::string user) {
     return [&, user] {
       for (int i = 1; i <= kRounds; ++i) {
-        if (!write_session_credential(write_request(user + std::to_string(i), "r", i, user),
-                                      options)) {
+        if (!retry_while_busy([&] {
+              return write_session_credential(write_request(user + std::to_string(i), "r", i, user),
+                                              options);
+            })) {
           return 1;
         }
       }
@@ -165,7 +179,7 @@ TEST(SessionContention, WritersAndLogoutsNeverExposeAPartialFile) {
   };
   auto clearer = [&] {
     for (int i = 0; i < kRounds; ++i) {
-      if (!clear_session_credential(options)) {
+      if (!retry_while_busy([&] { return clear_session_credential(options); })) {
         return 1;
       }
     }
