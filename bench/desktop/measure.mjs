@@ -20,7 +20,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const frameWidth = 240;
 const frameHeight = 135;
 function grabFrame() {
-  return execFileSync('import', ['-window', 'root', '-scale', `${frameWidth}x${frameHeight}!`, 'gray:-'], {
+  return execFileSync('import', ['-window', 'root', '-resize', `${frameWidth}x${frameHeight}!`, '-depth', '8', 'gray:-'], {
     maxBuffer: 1 << 20,
   });
 }
@@ -79,14 +79,20 @@ function memoryOf(pids) {
 }
 
 // --- the shared control plane ------------------------------------------------------------------
+// The console's control-plane address is fixed when it is built (port 4200 by default).
 async function startSimulator() {
-  const port = await freePort();
-  const sim = spawn(path.join(bin, 'tarvel-core-sim'), ['--port', String(port), '--console-dir', path.join(root, 'console/dist')], {
+  const port = Number(process.env.TARVEL_SIM_PORT ?? 4200);
+  const sim = spawn(process.env.TARVEL_SIM ?? path.join(bin, 'tarvel-core-sim'), ['--port', String(port), '--no-access-log', '--console-dir', path.join(root, 'console/dist')], {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   let out = '';
+  let exited = false;
   sim.stdout.on('data', (chunk) => (out += chunk));
-  await waitFor('the simulator', () => out.includes('listening on'), 20000);
+  sim.on('exit', () => (exited = true));
+  await waitFor('the simulator', () => {
+    if (exited) throw new Error(`the simulator exited (is port ${port} taken?)`);
+    return out.includes('listening on');
+  }, 20000);
   return { sim, port };
 }
 
@@ -110,10 +116,22 @@ const submitScript = `
   return 'clicked';`;
 const signedInScript = `return location.pathname !== '/login' && !document.querySelector('input[autocomplete="current-password"]');`;
 
+// The form's widgets settle their state asynchronously: type, pause, submit, and try again
+// while the console still shows the sign-in screen.
 async function signIn(run) {
   await waitFor('the sign-in form', async () => (await run(signInScript)) === 'typed', 20000);
-  await waitFor('the submit button', async () => (await run(submitScript)) === 'clicked', 10000);
-  await waitFor('the signed-in console', () => run(signedInScript), 20000);
+  for (let attempt = 0; attempt < 5; attempt += 1) {
+    await run(signInScript);
+    await sleep(500);
+    await run(submitScript);
+    try {
+      await waitFor('the signed-in console', () => run(signedInScript), 8000);
+      return;
+    } catch {
+      // still on the sign-in screen
+    }
+  }
+  throw new Error('could not sign in through the form');
 }
 
 // --- the two programs --------------------------------------------------------------------------
@@ -155,32 +173,30 @@ async function desktopRound(port, round) {
   }
 }
 
-async function cdp(port) {
-  const list = await waitFor('chromium debugging', async () => {
+// Chromium's DevTools protocol, one fresh connection to the current page per evaluation: after
+// the console's reload on sign-in an old connection is never answered again.
+function cdp(port) {
+  const evaluateOnce = async (script) => {
     const targets = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
-    return targets.find((t) => t.type === 'page');
-  });
-  const socket = new WebSocket(list.webSocketDebuggerUrl);
-  await new Promise((resolve, reject) => {
-    socket.onopen = resolve;
-    socket.onerror = reject;
-  });
-  let next = 0;
-  const pending = new Map();
-  socket.onmessage = (event) => {
-    const message = JSON.parse(event.data);
-    if (pending.has(message.id)) {
-      pending.get(message.id)(message);
-      pending.delete(message.id);
+    const target = targets.find((t) => t.type === 'page');
+    if (!target) return undefined;
+    const socket = new WebSocket(target.webSocketDebuggerUrl);
+    try {
+      return await new Promise((resolve, reject) => {
+        const timer = setTimeout(() => resolve(undefined), 2000);
+        socket.onerror = reject;
+        socket.onopen = () =>
+          socket.send(JSON.stringify({ id: 1, method: 'Runtime.evaluate', params: { expression: `(() => {${script}})()`, returnByValue: true } }));
+        socket.onmessage = (event) => {
+          clearTimeout(timer);
+          resolve(JSON.parse(event.data).result?.result?.value);
+        };
+      });
+    } finally {
+      socket.close();
     }
   };
-  const run = (script) =>
-    new Promise((resolve) => {
-      const id = (next += 1);
-      pending.set(id, (message) => resolve(message.result?.result?.value));
-      socket.send(JSON.stringify({ id, method: 'Runtime.evaluate', params: { expression: `(() => {${script}})()`, returnByValue: true } }));
-    });
-  return { run, close: () => socket.close() };
+  return { run: (script) => evaluateOnce(script).catch(() => undefined), close: () => {} };
 }
 
 async function chromiumRound(port, round, signedIn) {
@@ -206,7 +222,7 @@ async function chromiumRound(port, round, signedIn) {
       writeFileSync(path.join(outDir, `chromium-signin-${round}.gray`), startup.settled);
       return { startupMs: startup.ms, samples: startup.samples };
     }
-    const devtools = await cdp(debugPort);
+    const devtools = cdp(debugPort);
     try {
       await signIn(devtools.run);
       await sleep(settleMs);
@@ -229,8 +245,11 @@ const { sim, port } = await startSimulator();
 const results = { desktop: [], chromium: [] };
 try {
   for (let round = 0; round < rounds; round += 1) {
+    console.error(`round ${round}: desktop program`);
     results.desktop.push(await desktopRound(port, round));
+    console.error(`round ${round}: chromium start-up`);
     const chromiumStartup = await chromiumRound(port, round, false);
+    console.error(`round ${round}: chromium signed in`);
     const chromiumMemory = await chromiumRound(port, round, true);
     results.chromium.push({ ...chromiumStartup, ...chromiumMemory });
     console.log(JSON.stringify({ round, desktop: results.desktop.at(-1), chromium: results.chromium.at(-1) }));

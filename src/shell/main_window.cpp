@@ -42,7 +42,6 @@ MainWindowParts create_main_window(GtkApplication* app, WebKitWebContext* contex
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                    "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(parts.view);
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   install_navigation_guard(parts.view);
   gtk_container_add(GTK_CONTAINER(parts.window), GTK_WIDGET(parts.view));

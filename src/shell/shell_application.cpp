@@ -44,6 +44,12 @@ std::vector<std::string> arguments_of(GApplicationCommandLine* command_line) {
   return result;
 }
 
+int fail_to_run(std::string_view reason) {
+  std::cerr << "error: running the application \"" << program_name << "\" failed: " << reason
+            << '\n';
+  return 1;
+}
+
 // Runs once, for the launch that made this process the running instance.
 std::expected<void, std::string> set_up(Shell& shell, const std::vector<std::string>& launch_argv) {
   shell.context = create_web_context();
@@ -105,9 +111,7 @@ int run_application(int argc, char** argv) {
   }
 
   if (gtk_init_check(&argc, &argv) == FALSE) {
-    std::cerr << "error: running the application \"" << program_name
-              << "\" failed: cannot open the display (set DISPLAY or WAYLAND_DISPLAY)\n";
-    return 1;
+    return fail_to_run("cannot open the display (set DISPLAY or WAYLAND_DISPLAY)");
   }
   Shell shell;
   shell.automation = options.automation;
@@ -120,16 +124,11 @@ int run_application(int argc, char** argv) {
   g_signal_connect(shell.app, "command-line", G_CALLBACK(on_command_line), &shell);
 
   const int status = g_application_run(G_APPLICATION(shell.app), argc, argv);
-  if (shell.fatal_error) {
-    std::cerr << "error: running the application \"" << program_name
-              << "\" failed: " << *shell.fatal_error << '\n';
-    return 1;
-  }
   g_object_unref(shell.app);
   if (shell.context != nullptr) {
     g_object_unref(shell.context);
   }
-  return status;
+  return shell.fatal_error ? fail_to_run(*shell.fatal_error) : status;
 }
 
 }  // namespace tarvel::shell
