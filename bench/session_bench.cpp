@@ -65,7 +65,7 @@ void check(const std::expected<void, std::string>& result, benchmark::State& sta
 void BM_Read(benchmark::State& state) {
   Store store;
   check(write_session_credential(signed_in(1), store.options), state);
-  for (auto _ : state) {
+  while (state.KeepRunning()) {
     benchmark::DoNotOptimize(read_session_credential(store.options));
   }
 }
@@ -74,7 +74,7 @@ BENCHMARK(BM_Read);
 void BM_WriteUnguarded(benchmark::State& state) {
   Store store;
   std::int64_t n = 0;
-  for (auto _ : state) {
+  while (state.KeepRunning()) {
     check(write_session_credential(signed_in(++n), store.options), state);
   }
 }
@@ -84,7 +84,7 @@ void BM_WriteGuarded(benchmark::State& state) {
   Store store;
   std::int64_t n = 1;
   check(write_session_credential(signed_in(n), store.options), state);
-  for (auto _ : state) {
+  while (state.KeepRunning()) {
     auto r = signed_in(n + 1);
     const auto previous = signed_in(n);
     r.expected_session = SessionWriteGuard{previous.access_token, previous.refresh_token, "sub:org",
@@ -98,7 +98,7 @@ BENCHMARK(BM_WriteGuarded)->Unit(benchmark::kMicrosecond);
 void BM_ClearSignedIn(benchmark::State& state) {
   Store store;
   std::int64_t n = 0;
-  for (auto _ : state) {
+  while (state.KeepRunning()) {
     state.PauseTiming();
     check(write_session_credential(signed_in(++n), store.options), state);
     state.ResumeTiming();
@@ -124,7 +124,7 @@ void BM_WriteContendedFourProcesses(benchmark::State& state) {
     return busy;
   };
   int busy = 0;
-  for (auto _ : state) {
+  while (state.KeepRunning()) {
     std::vector<pid_t> others;
     for (int p = 1; p < kProcesses; ++p) {
       const pid_t pid = ::fork();
