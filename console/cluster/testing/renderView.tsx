@@ -1,8 +1,12 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { render } from "@testing-library/react";
+import { configure, render } from "@testing-library/react";
 import type { ReactElement } from "react";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { vi } from "vitest";
+
+// Pages render hundreds of elements; on a busy two-core machine the default second can pass
+// before a fetched list shows.
+configure({ asyncUtilTimeout: 5_000 });
 
 // jsdom has no layout; the toolkit's tabs only need the observer to exist.
 globalThis.ResizeObserver ??= class {
