@@ -130,7 +130,7 @@ std::expected<SimOptions, std::string> parse_options(const std::vector<std::stri
        }},
       {"--access-token-ttl",
        [&](auto& f, auto& v) {
-         return assign(number<std::int64_t>(f, v, 1, 30 * 24 * 3600), options.access_token_ttl_s);
+         return assign(number<std::int64_t>(f, v, 1, 30LL * 24 * 3600), options.access_token_ttl_s);
        }},
       {"--demo-password",
        [&](auto& f, auto& v) {

@@ -200,10 +200,10 @@ ApiResponse AuthService::enforce_status(const ApiRequest& request) const {
     return ApiResponse::error(400, "缺少公司名称", "MISSING_COMPANY");
   }
   const Company* company = accounts_.company_by_slug(slug);
-  bool enforced = company != nullptr && company->sso_enabled && company->sso_enforced;
-  return ApiResponse::json(
-      {{"enforced", enforced},
-       {"provider", enforced ? nlohmann::json(company->sso_provider) : nlohmann::json(nullptr)}});
+  if (company != nullptr && company->sso_enabled && company->sso_enforced) {
+    return ApiResponse::json({{"enforced", true}, {"provider", company->sso_provider}});
+  }
+  return ApiResponse::json({{"enforced", false}, {"provider", nullptr}});
 }
 
 ApiResponse AuthService::sso_authorize(const ApiRequest& request) const {

@@ -19,8 +19,8 @@
 namespace tarvel::sim {
 
 struct AuthServiceOptions {
-  std::int64_t sso_ticket_lifetime_ms = 60 * 1000;
-  std::int64_t launcher_ticket_lifetime_ms = 5 * 60 * 1000;
+  std::int64_t sso_ticket_lifetime_ms = 60'000;
+  std::int64_t launcher_ticket_lifetime_ms = 300'000;
   // Consecutive failed password sign-ins of one account that raise a session anomaly.
   int anomaly_after_failures = 5;
 };

@@ -19,8 +19,8 @@
 namespace tarvel::sim {
 
 struct TokenSettings {
-  std::int64_t access_lifetime_s = 15 * 60;
-  std::int64_t refresh_lifetime_s = 30 * 24 * 3600;
+  std::int64_t access_lifetime_s = 900;
+  std::int64_t refresh_lifetime_s = 30LL * 24 * 3600;
 };
 
 class TokenService {

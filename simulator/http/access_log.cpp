@@ -46,7 +46,9 @@ std::string redact_target(std::string_view target) {
 std::string access_log_line(std::string_view peer, std::string_view method, std::string_view target,
                             int status, double millis) {
   std::array<char, 32> timing{};
-  std::snprintf(timing.data(), timing.size(), "%.1fms", millis);
+  if (std::snprintf(timing.data(), timing.size(), "%.1fms", millis) < 0) {
+    timing[0] = '\0';
+  }
   return std::string(peer) + " " + std::string(method) + " " + redact_target(target) + " " +
          std::to_string(status) + " " + timing.data();
 }

@@ -83,6 +83,12 @@ struct ClusterEvent {
 
 // Fan-out of cluster events to the open event streams and to in-process listeners
 // (the notification service turns cluster happenings into notifications).
+//
+// Besides the seven stream event names, the notification service understands these
+// (the console's stream client ignores them): "vm.created", "vm.provision-failed",
+// "vm.terminated", "node.offline", "budget.alert", "credential.expiring",
+// "resource.expiring", "session.anomaly". Their data is an object; "message" is shown
+// when present, else "vmId" / "nodeId" name the subject.
 class EventHub {
  public:
   using Listener = std::function<void(const ClusterEvent&)>;

@@ -25,7 +25,11 @@ std::optional<StaticFile> file_at(const fs::path& root, const fs::path& path, bo
   file.path = real;
   file.size = fs::file_size(real, error);
   auto modified = fs::last_write_time(real, error).time_since_epoch().count();
-  file.etag = "\"" + std::to_string(file.size) + "-" + std::to_string(modified) + "\"";
+  // Appended piecewise: g++ 12 at -O3 misreads `"\"" + std::string` as an overlapping copy.
+  file.etag = std::to_string(file.size);
+  file.etag.append("-").append(std::to_string(modified));
+  file.etag.insert(file.etag.begin(), '"');
+  file.etag.push_back('"');
   file.content_type = content_type_for(real);
   // Vite names the files under assets/ after their content, so they never change.
   file.cache_control = hashed ? "public, max-age=31536000, immutable" : "no-cache";

@@ -152,7 +152,7 @@ void BrowserBinaries::seed_demo(const std::string& public_base_url) {
     if (publish(body)) {
       std::lock_guard lock(mutex_);
       releases_.back().created_at_ms = releases_.back().updated_at_ms = base;
-      base += 3600 * 1000;
+      base += 3'600'000;
     }
   }
 }

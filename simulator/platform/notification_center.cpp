@@ -20,7 +20,8 @@ std::string text_of(const nlohmann::json& data, std::initializer_list<const char
 }
 
 bool mentions_account_risk(const nlohmann::json& data) {
-  std::string cause = text_of(data, {"category", "failureCategory", "reason", "error"});
+  std::string cause =
+      text_of(data, {"category", "failureCategory", "failureReason", "reason", "error"});
   std::ranges::transform(cause, cause.begin(), [](char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
   });
@@ -101,7 +102,8 @@ std::optional<NotificationDraft> NotificationCenter::draft_for(const ClusterEven
     if (!count) {
       return std::nullopt;
     }
-    std::string cause = text_of(data, {"reason", "error", "category", "failureCategory"});
+    std::string cause =
+        text_of(data, {"failureReason", "reason", "error", "category", "failureCategory"});
     std::string body = *count == 1
                            ? "任务 " + subject + " 失败"
                            : "最近 " + std::to_string(*count) + " 个任务失败,最新为 " + subject;

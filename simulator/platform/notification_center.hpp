@@ -80,7 +80,7 @@ class NotificationCenter {
   // Per user; the oldest go first beyond it.
   static constexpr std::size_t kKeepPerUser = 1000;
   // Bursty happenings are summed up over this window.
-  static constexpr std::int64_t kCoalesceMs = 60 * 1000;
+  static constexpr std::int64_t kCoalesceMs = 60'000;
 
  private:
   struct Burst {
