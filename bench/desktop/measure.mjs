@@ -1,7 +1,7 @@
 // Start-up and memory of the desktop program beside Debian's Chromium showing the same console
 // in app mode, against the same simulator, in the same run (see bench/README.md, "Desktop").
 //   bench/desktop/run              (builds, then runs this under Xvfb with a private session bus)
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -11,18 +11,35 @@ const root = path.resolve(import.meta.dirname, '../..');
 const bin = process.env.TARVEL_BIN_DIR ?? path.join(root, 'build/release/bin');
 const rounds = Number(process.env.BENCH_ROUNDS ?? 3);
 const settleMs = 30000;
+// How long the screen is sampled after a launch; the last frame is taken as the settled screen.
+const startupWindowMs = Number(process.env.BENCH_STARTUP_WINDOW_MS ?? 25000);
 const outDir = path.join(root, 'test-output/bench-desktop');
 mkdirSync(outDir, { recursive: true });
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // --- screen sampling: a frame is a small grey-scale copy of the whole screen -------------------
+// Xvfb keeps its screen in an XWD file (bench/desktop/run sets XVFB_FBDIR), so a sample is one read.
 const frameWidth = 240;
 const frameHeight = 135;
+const screenFile = path.join(process.env.XVFB_FBDIR ?? '/nonexistent', 'Xvfb_screen0');
 function grabFrame() {
-  return execFileSync('import', ['-window', 'root', '-resize', `${frameWidth}x${frameHeight}!`, '-depth', '8', 'gray:-'], {
-    maxBuffer: 1 << 20,
-  });
+  const xwd = readFileSync(screenFile);
+  const headerSize = xwd.readUInt32BE(0);
+  const width = xwd.readUInt32BE(16);
+  const height = xwd.readUInt32BE(20);
+  const bytesPerLine = xwd.readUInt32BE(48);
+  const colours = xwd.readUInt32BE(76);
+  const pixels = headerSize + colours * 12;
+  const frame = Buffer.alloc(frameWidth * frameHeight);
+  for (let y = 0; y < frameHeight; y += 1) {
+    const row = pixels + Math.floor((y * height) / frameHeight) * bytesPerLine;
+    for (let x = 0; x < frameWidth; x += 1) {
+      const at = row + Math.floor((x * width) / frameWidth) * 4;
+      frame[y * frameWidth + x] = (xwd[at] + xwd[at + 1] + xwd[at + 2]) / 3;
+    }
+  }
+  return frame;
 }
 function differingShare(a, b) {
   let differing = 0;
@@ -37,7 +54,7 @@ async function timeToSettledScreen(startedAt, untilMs) {
   while (Date.now() - startedAt < untilMs) {
     const at = Date.now() - startedAt;
     frames.push({ at, pixels: grabFrame() });
-    await sleep(10);
+    await sleep(20);
   }
   const settled = frames[frames.length - 1].pixels;
   let first = frames.length - 1;
@@ -118,14 +135,14 @@ const signedInScript = `return location.pathname !== '/login' && !document.query
 
 // The form's widgets settle their state asynchronously: type, pause, submit, and try again
 // while the console still shows the sign-in screen.
-async function signIn(run) {
+async function signIn(run, isSignedIn = () => run(signedInScript)) {
   await waitFor('the sign-in form', async () => (await run(signInScript)) === 'typed', 20000);
   for (let attempt = 0; attempt < 5; attempt += 1) {
     await run(signInScript);
     await sleep(500);
     await run(submitScript);
     try {
-      await waitFor('the signed-in console', () => run(signedInScript), 8000);
+      await waitFor('the signed-in console', isSignedIn, 8000);
       return;
     } catch {
       // still on the sign-in screen
@@ -150,7 +167,7 @@ async function desktopRound(port, round) {
   // Start-up is timed on a plain launch (no automation), as a person starts it.
   const startedAt = Date.now();
   const plain = spawn(path.join(bin, 'tarvel-buyer-cluster'), [], { env, stdio: 'ignore' });
-  const startup = await timeToSettledScreen(startedAt, 12000);
+  const startup = await timeToSettledScreen(startedAt, startupWindowMs);
   writeFileSync(path.join(outDir, `desktop-signin-${round}.gray`), startup.settled);
   plain.kill('SIGTERM');
   await new Promise((resolve) => plain.on('exit', resolve));
@@ -196,7 +213,13 @@ function cdp(port) {
       socket.close();
     }
   };
-  return { run: (script) => evaluateOnce(script).catch(() => undefined), close: () => {} };
+  // Evaluations hang once the console is signed in, so the page address is read from the target list.
+  const signedIn = async () => {
+    const targets = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
+    const url = targets.find((t) => t.type === 'page')?.url ?? '';
+    return url.startsWith('http') && !new URL(url).pathname.startsWith('/login');
+  };
+  return { run: (script) => evaluateOnce(script).catch(() => undefined), signedIn, close: () => {} };
 }
 
 async function chromiumRound(port, round, signedIn) {
@@ -218,13 +241,13 @@ async function chromiumRound(port, round, signedIn) {
   const chromium = spawn('chromium', args, { stdio: 'ignore' });
   try {
     if (!signedIn) {
-      const startup = await timeToSettledScreen(startedAt, 12000);
+      const startup = await timeToSettledScreen(startedAt, startupWindowMs);
       writeFileSync(path.join(outDir, `chromium-signin-${round}.gray`), startup.settled);
       return { startupMs: startup.ms, samples: startup.samples };
     }
     const devtools = cdp(debugPort);
     try {
-      await signIn(devtools.run);
+      await signIn(devtools.run, devtools.signedIn);
       await sleep(settleMs);
       return { memory: memoryOf(descendants(chromium.pid)) };
     } finally {
