@@ -34,8 +34,11 @@ export default function LiveQueuePage() {
 
   // A new list renders as an interruptible transition: under a burst of events the page keeps
   // answering input while hundreds of rows reconcile, instead of freezing for one long task.
-  const shownGroups = useDeferredValue(queue.groups);
-  const shownTasks = useDeferredValue(queue.tasks);
+  // The first list is shown at once: until a deferred render has committed there is nothing
+  // older worth showing, and an empty list would read as "no tasks".
+  const latest = useMemo(() => ({ tasks: queue.tasks, groups: queue.groups }), [queue.tasks, queue.groups]);
+  const deferred = useDeferredValue(latest);
+  const shown = deferred.tasks === undefined ? latest : deferred;
 
   const detailTask = address.detailId ? queue.tasks?.find((t) => t.id === address.detailId) : undefined;
 
@@ -63,7 +66,7 @@ export default function LiveQueuePage() {
       ) : null}
       {queue.main.isError && !queue.tasks ? null : (
         <div className="rounded-xl border border-divider bg-content1">
-          <TaskGroupList loading={queue.main.isPending} tasks={shownTasks} groups={shownGroups} actions={actions} />
+          <TaskGroupList loading={queue.main.isPending} tasks={shown.tasks} groups={shown.groups} actions={actions} />
         </div>
       )}
       <TaskDetailDrawer

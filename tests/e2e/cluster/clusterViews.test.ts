@@ -100,6 +100,8 @@ describe("live task queue", () => {
     await page.goto(`${sim.baseUrl}/tasks/live?id=${encodeURIComponent(failed!.id)}`);
     const drawer = page.locator("section[role='dialog']").first();
     await drawer.getByText("执行生命周期").waitFor();
+    // The list behind the drawer is shown too, not an empty queue.
+    await expect.poll(() => page.locator("[data-task-id]").count(), { timeout: 15_000 }).toBeGreaterThan(0);
     await drawer.getByRole("tab", { name: "失败诊断" }).click();
     await drawer.getByText("下一步可能的动作:").waitFor();
     await shot("task-detail-failed");
