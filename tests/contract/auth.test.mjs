@@ -128,12 +128,13 @@ describe('sign-in and tokens', () => {
 });
 
 test('an access token stops working when it expires', async () => {
-  const sim = await startSim({ args: ['--access-token-ttl', '1'] });
+  // Expiry is in whole seconds: a 2 s lifetime leaves at least 1 s for the first call.
+  const sim = await startSim({ args: ['--access-token-ttl', '2'] });
   try {
     const tokens = await signIn(sim);
-    assert.equal(tokens.expires_in, 1);
+    assert.equal(tokens.expires_in, 2);
     assert.equal((await call(sim, '/notifications/unread-count', { tokens })).status, 200);
-    await new Promise((r) => setTimeout(r, 2100));
+    await new Promise((r) => setTimeout(r, 3100));
     assert.equal((await call(sim, '/notifications/unread-count', { tokens })).status, 401);
   } finally {
     await sim.stop();
