@@ -3,11 +3,17 @@
 
 type StorageKind = "local" | "session";
 
+// A storage that passed its probe once stays usable for the page's life: probing on every
+// access would write twice per read and wake every other window with storage events.
+const probedUsable = new Map<StorageKind, Storage>();
+
 function storageOf(kind: StorageKind): Storage | null {
   try {
     const store = kind === "local" ? window.localStorage : window.sessionStorage;
+    if (probedUsable.get(kind) === store) return store;
     store.setItem("__test__", "1");
     store.removeItem("__test__");
+    probedUsable.set(kind, store);
     return store;
   } catch {
     return null;
