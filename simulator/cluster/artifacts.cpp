@@ -82,7 +82,8 @@ void tar_member(std::string& out, const std::string& name, const std::string& da
   };
   const auto octal = [](std::uint64_t value, int digits) {
     char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%0*llo", digits, static_cast<unsigned long long>(value));
+    (void)std::snprintf(buffer, sizeof buffer, "%0*llo", digits,
+                        static_cast<unsigned long long>(value));
     return std::string(buffer);
   };
   put(0, 100, name);
@@ -93,7 +94,7 @@ void tar_member(std::string& out, const std::string& name, const std::string& da
   put(136, 12, octal(static_cast<std::uint64_t>(at / 1000), 11));
   put(148, 8, std::string(8, ' '));
   header[156] = '0';
-  put(257, 6, std::string("ustar", 6));
+  put(257, 6, std::string("ustar\0", 6));
   put(263, 2, "00");
   unsigned sum = 0;
   for (const char ch : header)

@@ -43,9 +43,9 @@ ClusterModel::ClusterModel(std::string org_id, const std::string& scenario, std:
 std::string ClusterModel::next_id(const char* prefix) {
   ++id_counter_;
   char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%s-%06llx%04x", prefix,
-                static_cast<unsigned long long>(id_counter_ & 0xffffff),
-                static_cast<unsigned>(rng_() & 0xffff));
+  (void)std::snprintf(buffer, sizeof buffer, "%s-%06llx%04x", prefix,
+                      static_cast<unsigned long long>(id_counter_ & 0xffffff),
+                      static_cast<unsigned>(rng_() & 0xffff));
   return buffer;
 }
 
@@ -195,7 +195,7 @@ Task ClusterModel::make_task(Millis at) {
   const std::size_t account =
       std::uniform_int_distribution<std::size_t>(0, catalog::kAccountNames.size() - 1)(rng_);
   char account_id[40];
-  std::snprintf(account_id, sizeof account_id, "acct-%s-%02zu", org_id_.c_str(), account + 1);
+  (void)std::snprintf(account_id, sizeof account_id, "acct-%s-%02zu", org_id_.c_str(), account + 1);
   task.account_id = account_id;
   task.account_name = std::string(catalog::kAccountNames[account]);
   task.account_email = task.account_name + "@buyers.tarvel.example";
@@ -210,8 +210,9 @@ Task ClusterModel::make_task(Millis at) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   task.target_url = "https://market.example/" + market_lower + "/dp/" + task.target_asin;
   char trace[40];
-  std::snprintf(trace, sizeof trace, "%016llx%016llx", static_cast<unsigned long long>(rng_()),
-                static_cast<unsigned long long>(rng_()));
+  (void)std::snprintf(trace, sizeof trace, "%016llx%016llx",
+                      static_cast<unsigned long long>(rng_()),
+                      static_cast<unsigned long long>(rng_()));
   task.trace_id = trace;
 
   // A share of the work arrives in batches.
@@ -219,7 +220,7 @@ Task ClusterModel::make_task(Millis at) {
     ++batch_counter_;
     batch_id_ = next_id("batch");
     char name[64];
-    std::snprintf(name, sizeof name, "价格巡检 #%d", batch_counter_);
+    (void)std::snprintf(name, sizeof name, "价格巡检 #%d", batch_counter_);
     batch_name_ = name;
     batch_total_ = batch_left_ = static_cast<int>(uniform(12, 40));
     batches_[batch_id_] = {batch_name_, batch_total_, 0, 0};
@@ -245,7 +246,7 @@ void ClusterModel::spawn_arrivals(Millis dt) {
       ++chain_counter_;
       task.chain_id = next_id("chain");
       char name[64];
-      std::snprintf(name, sizeof name, "加购链路 #%d", chain_counter_);
+      (void)std::snprintf(name, sizeof name, "加购链路 #%d", chain_counter_);
       task.chain_name = name;
       task.chain_step_key = std::string(catalog::kChainSteps[0]);
       task.type = std::string(catalog::kChainStepTypes[0]);

@@ -54,7 +54,7 @@ Node& ClusterModel::register_node(const std::string& region, const std::string& 
   }
   ++node_counter_;
   char name[64];
-  std::snprintf(name, sizeof name, "edge-%s-%02d", short_name.c_str(), node_counter_);
+  (void)std::snprintf(name, sizeof name, "edge-%s-%02d", short_name.c_str(), node_counter_);
   Node node;
   node.id = next_id("node");
   node.name = name;
@@ -145,8 +145,8 @@ void ClusterModel::step_nodes(Millis dt) {
         const auto& component = catalog::kComponents[std::uniform_int_distribution<std::size_t>(
             0, catalog::kComponents.size() - 1)(rng_)];
         char line[160];
-        std::snprintf(line, sizeof line, "heartbeat ok · load=%.2f mem=%.0f%% instances=%zu",
-                      node.system_load, node.mem_pressure * 100, node.instances.size());
+        (void)std::snprintf(line, sizeof line, "heartbeat ok · load=%.2f mem=%.0f%% instances=%zu",
+                            node.system_load, node.mem_pressure * 100, node.instances.size());
         log(node, chance(0.1) ? "warn" : "debug", std::string(component), line);
       }
     }
@@ -255,8 +255,8 @@ void ClusterModel::accrue_cost(Millis dt) {
       today_cost() >= budget * autoscale_.warn_at_pct / 100.0) {
     budget_alert_day_ = today;
     char message[128];
-    std::snprintf(message, sizeof message, "今日成本 $%.2f 已达日预算 $%.0f 的 %.0f%%",
-                  today_cost(), budget, autoscale_.warn_at_pct);
+    (void)std::snprintf(message, sizeof message, "今日成本 $%.2f 已达日预算 $%.0f 的 %.0f%%",
+                        today_cost(), budget, autoscale_.warn_at_pct);
     raise_alert("warning", message, "/scaling/budget");
   }
 }

@@ -64,10 +64,10 @@ void ScenarioSeeder::seed_nodes(int count, bool with_odd_states) {
     vm.provider = "aws";
     vm.instance_type = type;
     char text[64];
-    std::snprintf(text, sizeof text, "i-0%016llx", static_cast<unsigned long long>(m.rng_()));
+    (void)std::snprintf(text, sizeof text, "i-0%016llx", static_cast<unsigned long long>(m.rng_()));
     vm.instance_id = text;
-    std::snprintf(text, sizeof text, "54.%d.%d.%d", 20 + i / 250 % 200, i % 250 + 1,
-                  static_cast<int>(m.rng_() % 250 + 1));
+    (void)std::snprintf(text, sizeof text, "54.%d.%d.%d", 20 + i / 250 % 200, i % 250 + 1,
+                        static_cast<int>(m.rng_() % 250 + 1));
     vm.public_ip = text;
     vm.has_login_password = true;
     vm.proxy_domain = vm.id + ".tunnel.tarvel.example";
@@ -126,11 +126,11 @@ void ScenarioSeeder::seed_logs(Node& node) {
     const int roll = static_cast<int>(m.rng_() % 20);
     const char* level = roll == 0 ? "error" : roll < 3 ? "warn" : roll < 8 ? "debug" : "info";
     char line[160];
-    std::snprintf(line, sizeof line, "%s: %s", std::string(component).c_str(),
-                  roll == 0  ? "upstream timeout while fetching page, will retry"
-                  : roll < 3 ? "proxy latency above 1200ms, rotating exit"
-                  : roll < 8 ? "gc pause 12ms, heap 184MB"
-                             : "instance pool healthy");
+    (void)std::snprintf(line, sizeof line, "%s: %s", std::string(component).c_str(),
+                        roll == 0  ? "upstream timeout while fetching page, will retry"
+                        : roll < 3 ? "proxy latency above 1200ms, rotating exit"
+                        : roll < 8 ? "gc pause 12ms, heap 184MB"
+                                   : "instance pool healthy");
     node.logs.push_back({at, level, std::string(component), line});
   }
 }
@@ -165,11 +165,12 @@ void ScenarioSeeder::seed_other_vms() {
     vm.provider = i % 3 == 0 ? "aliyun" : "aws";
     vm.instance_type = vm.provider == "aliyun" ? "ecs.e-c1m2.large" : "t3.large";
     char text[64];
-    std::snprintf(text, sizeof text, "i-0%016llx", static_cast<unsigned long long>(m.rng_()));
+    (void)std::snprintf(text, sizeof text, "i-0%016llx", static_cast<unsigned long long>(m.rng_()));
     vm.instance_id = text;
     if (spec.ip) {
-      std::snprintf(text, sizeof text, "47.%d.%d.%d", 90 + i, static_cast<int>(m.rng_() % 250 + 1),
-                    static_cast<int>(m.rng_() % 250 + 1));
+      (void)std::snprintf(text, sizeof text, "47.%d.%d.%d", 90 + i,
+                          static_cast<int>(m.rng_() % 250 + 1),
+                          static_cast<int>(m.rng_() % 250 + 1));
       vm.public_ip = text;
       vm.ssh_hint = "ssh root@" + vm.public_ip;
     }

@@ -27,9 +27,9 @@ bool read_int(std::string_view text, std::size_t pos, std::size_t len, int& out)
 std::string iso_time(Millis at) {
   const std::tm parts = utc_parts(at);
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
-                parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
-                static_cast<int>(at - floor_to(at, kSecond)));
+  (void)std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ",
+                      parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+                      parts.tm_min, parts.tm_sec, static_cast<int>(at - floor_to(at, kSecond)));
   return buffer;
 }
 

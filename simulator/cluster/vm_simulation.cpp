@@ -90,9 +90,9 @@ void ClusterModel::step_vms() {
     if (next->phase == "cloud-init") {
       vm.status = "running";
       char ip[32];
-      std::snprintf(ip, sizeof ip, "54.%u.%u.%u", static_cast<unsigned>(rng_() % 200 + 20),
-                    static_cast<unsigned>(rng_() % 250 + 1),
-                    static_cast<unsigned>(rng_() % 250 + 1));
+      (void)std::snprintf(ip, sizeof ip, "54.%u.%u.%u", static_cast<unsigned>(rng_() % 200 + 20),
+                          static_cast<unsigned>(rng_() % 250 + 1),
+                          static_cast<unsigned>(rng_() % 250 + 1));
       vm.public_ip = ip;
       vm.has_login_password = true;
     }
@@ -153,8 +153,8 @@ Outcome<std::vector<std::string>> ClusterModel::create_vms(const VmCreateRequest
     vm.provider = credential->provider;
     vm.instance_type = request.instance_spec.empty() ? "t3.large" : request.instance_spec;
     char instance_id[40];
-    std::snprintf(instance_id, sizeof instance_id, "i-0%016llx",
-                  static_cast<unsigned long long>(rng_()));
+    (void)std::snprintf(instance_id, sizeof instance_id, "i-0%016llx",
+                        static_cast<unsigned long long>(rng_()));
     vm.instance_id = instance_id;
     vm.ssh_hint = "ssh -i ~/.ssh/tarvel-cluster.pem ubuntu@<public-ip>";
     vm.capacity = request.capacity;

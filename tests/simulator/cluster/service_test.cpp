@@ -62,22 +62,27 @@ TEST(ClusterServiceThreads, HandlersRunConcurrentlyWithSimulatedTime) {
           response = router.call("GET", "/buyer/cluster/browser-pool", admin);
           break;
         case 2: {
-          const auto failed = router.call("GET", "/buyer/cluster/tasks?status=failed&limit=1", admin);
+          const auto failed =
+              router.call("GET", "/buyer/cluster/tasks?status=failed&limit=1", admin);
           const std::string id = failed.body["tasks"][0]["id"];
           response = router.call("POST", "/buyer/cluster/tasks/" + id + "/retry", admin);
-          if (response.status == 409) response.status = 200;  // another thread was first
+          if (response.status == 409)
+            response.status = 200;  // another thread was first
           break;
         }
         default:
           response = router.call("GET", "/platform/vm-ops/vms", admin);
       }
       ++calls;
-      if (response.status != 200) ++unexpected;
+      if (response.status != 200)
+        ++unexpected;
     }
   };
   std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) threads.emplace_back(worker, t);
-  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back(worker, t);
+  for (auto& thread : threads)
+    thread.join();
   service.stop();
   EXPECT_EQ(calls.load(), 60);
   EXPECT_EQ(unexpected.load(), 0);
