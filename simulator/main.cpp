@@ -114,16 +114,21 @@ int run(const sim::SimOptions& options) {
     binaries.seed_demo(public_url);
   }
 
-  // Signals are taken by one thread with sigwait, never by the server's threads.
+  // Signals are taken by one thread with sigtimedwait, never by the server's threads.
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGINT);
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-  std::jthread signal_waiter([&server, stop_signals] {
-    int signal = 0;
-    sigwait(&stop_signals, &signal);
-    server.stop();
+  // Its destructor asks it to stop and joins it, on every way out of this function.
+  std::jthread signal_waiter([&server, stop_signals](const std::stop_token& stop) {
+    const timespec tick{0, 200'000'000};
+    while (!stop.stop_requested()) {
+      if (sigtimedwait(&stop_signals, nullptr, &tick) > 0) {
+        server.stop();
+        return;
+      }
+    }
   });
 
   bool loopback =
@@ -140,8 +145,6 @@ int run(const sim::SimOptions& options) {
 #if TARVEL_SIM_HAS_CLUSTER
   cluster.stop();
 #endif
-  // The waiter may still sit in sigwait when run() ended for another reason.
-  pthread_kill(signal_waiter.native_handle(), SIGTERM);
   std::cout << "tarvel-core-sim stopped" << std::endl;
   return 0;
 }

@@ -118,7 +118,8 @@ std::expected<SimOptions, std::string> parse_options(const std::vector<std::stri
        }},
       {"--body-limit",
        [&](auto& f, auto& v) {
-         return assign(number<std::size_t>(f, v, 1024, 64 * 1024 * 1024), options.body_limit);
+         return assign(number<std::size_t>(f, v, 1024, std::size_t{64} * 1024 * 1024),
+                       options.body_limit);
        }},
       {"--jwt-secret",
        [&](auto& f, auto& v) {

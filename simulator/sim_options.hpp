@@ -25,7 +25,7 @@ struct SimOptions {
   double speed = 1.0;
   std::string scenario = "demo";
   int heartbeat_seconds = 15;
-  std::size_t body_limit = 1024 * 1024;
+  std::size_t body_limit = std::size_t{1024} * 1024;
   bool access_log = true;
   std::optional<std::string> public_url;
   FaultSettings faults;

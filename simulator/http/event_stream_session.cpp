@@ -68,7 +68,7 @@ asio::awaitable<void> watch_for_close(std::shared_ptr<beast::tcp_stream> stream,
 asio::awaitable<void> run_event_stream(std::shared_ptr<beast::tcp_stream> stream, std::string head,
                                        EventStreamParams params, EventHub& events,
                                        ServerCounters& counters) {
-  auto executor = co_await asio::this_coro::executor;
+  auto executor = stream->get_executor();  // the connection's strand, which runs this coroutine
   auto state = std::make_shared<StreamState>(executor);
   std::weak_ptr<StreamState> weak = state;
   auto subscription = events.subscribe(

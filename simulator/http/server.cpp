@@ -286,7 +286,7 @@ asio::awaitable<void> Server::Impl::serve(tcp::socket socket) {
     if (api && !stream_request && request.method() != http::verb::options) {
       faults = services.faults.decide(api_path);
       if (faults.latency_ms > 0) {
-        asio::steady_timer delay(co_await asio::this_coro::executor,
+        asio::steady_timer delay(stream->get_executor(),
                                  std::chrono::milliseconds(faults.latency_ms));
         co_await delay.async_wait(kAwait);
       }

@@ -25,7 +25,7 @@ struct ServerOptions {
   std::string host = "127.0.0.1";
   std::uint16_t port = 4200;
   int threads = 2;
-  std::size_t body_limit = 1024 * 1024;
+  std::size_t body_limit = std::size_t{1024} * 1024;
   int heartbeat_ms = 15000;
   std::size_t stream_queue_limit = 2048;  // frames a slow stream may fall behind
   bool access_log = true;
