@@ -297,8 +297,11 @@ void ClusterModel::dispatch_pending() {
       pending.begin(), std::next(pending.begin(), static_cast<std::ptrdiff_t>(
                                                       std::min(pending.size(), kDispatchPerStep))));
   std::map<std::string, std::vector<NodeStanding>> by_market;
+  std::set<std::string> full_markets;  // every node serving them is busy this step
   for (const std::uint64_t seq : queue) {
     Task& task = tasks_.at(seq);
+    if (full_markets.contains(task.marketplace))
+      continue;
     auto [slot, fresh] = by_market.try_emplace(task.marketplace);
     if (fresh)
       slot->second = standings(task.marketplace);
@@ -306,8 +309,10 @@ void ClusterModel::dispatch_pending() {
     auto decision =
         decide(slot->second, affinity == account_affinity_.end() ? std::string{} : affinity->second,
                autoscale_.scoring_weights, now_, next_id("dd"), rng_);
-    if (!decision)
-      continue;  // every eligible node is full; try again next step
+    if (!decision) {  // every eligible node is full; try again next step
+      full_markets.insert(task.marketplace);
+      continue;
+    }
     const std::string picked = decision->picked_node_id;
     task.decisions.push_back(std::move(*decision));
     if (picked.empty()) {

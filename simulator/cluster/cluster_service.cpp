@@ -1,5 +1,6 @@
 #include "simulator/cluster/cluster_service.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -23,6 +24,9 @@ constexpr auto kTickEvery = std::chrono::milliseconds(100);
 constexpr double kMaxEventRate = 10'000;
 constexpr double kMaxSpeed = 1'000;
 constexpr Millis kLocalCertLifetime = 52 * cluster::kDay;
+// Simulated time one tick may cover. When the machine cannot keep up, the model lags the
+// clock instead of taking ever longer ticks (which would also keep stop() waiting).
+constexpr Millis kMaxTickSpan = 5 * cluster::kSecond;
 
 }  // namespace
 
@@ -59,7 +63,9 @@ struct ClusterService::Impl {
     const Millis now = clock.now();
     for (const auto& org : clusters.org_ids()) {
       // Publish outside the model's lock: listeners may read the model.
-      auto happened = clusters.with(org, [now](ClusterModel& model) { return model.advance(now); });
+      auto happened = clusters.with(org, [now](ClusterModel& model) {
+        return model.advance(std::min(now, model.now() + kMaxTickSpan));
+      });
       for (auto& event : happened)
         events.publish({org, std::move(event.type), std::move(event.data)});
     }
