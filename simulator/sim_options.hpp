@@ -18,7 +18,7 @@ struct SimOptions {
   std::vector<std::string> extra_origins;  // added to the default allowed origins
   std::optional<std::string> console_dir;
   std::optional<std::string> jwt_secret;  // also TARVEL_SIM_JWT_SECRET; random per start when unset
-  std::int64_t access_token_ttl_s = 15 * 60;
+  std::int64_t access_token_ttl_s = std::int64_t{15} * 60;
   std::string demo_password = "tarvel-demo";
   std::optional<std::string> accounts_file;
   std::uint64_t seed = 1;

@@ -13,8 +13,8 @@ constexpr Millis kHeartbeatEvery = 10 * kSecond;
 constexpr Millis kStartupTime = 1500;
 constexpr Millis kCrashedLinger = 3 * kSecond;
 constexpr Millis kReapTime = 2 * kSecond;
-constexpr std::size_t kUtilRing = 24 * 60;
-constexpr std::size_t kNodeUtilRing = 6 * 60;
+constexpr std::size_t kUtilRing = std::size_t{24} * 60;
+constexpr std::size_t kNodeUtilRing = std::size_t{6} * 60;
 constexpr double kFaultsPerNodeHour = 0.15;
 
 }  // namespace
@@ -192,7 +192,6 @@ void ClusterModel::step_pool(Node& node) {
         }
         break;
       case InstanceStatus::Busy:
-        break;
       case InstanceStatus::Crashed:
       case InstanceStatus::Reaping:
         break;

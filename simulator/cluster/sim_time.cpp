@@ -10,7 +10,10 @@ namespace {
 std::tm utc_parts(Millis at) {
   const std::time_t seconds = static_cast<std::time_t>(floor_to(at, kSecond) / kSecond);
   std::tm parts{};
-  gmtime_r(&seconds, &parts);
+  // gmtime_r only fails for years that do not fit std::tm; simulated times never get there.
+  if (gmtime_r(&seconds, &parts) == nullptr) {
+    return std::tm{};
+  }
   return parts;
 }
 

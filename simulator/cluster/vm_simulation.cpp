@@ -344,7 +344,9 @@ void ClusterModel::autoscale_tick() {
       const auto credential = std::find_if(credentials_.begin(), credentials_.end(),
                                            [](const CloudCredential& c) { return c.is_default; });
       if (credential != credentials_.end()) {
-        (void)create_vms({credential->id, region, 1, "t3.large", {}, {}, {}, {}});
+        // A refused order (e.g. the credential's quota) simply means no scale-up this round.
+        const auto ordered = create_vms({credential->id, region, 1, "t3.large", {}, {}, {}, {}});
+        static_cast<void>(ordered);
       }
     }
   } else if (cfg.scale_down_idle_minutes && online > min_nodes && queue == 0) {
