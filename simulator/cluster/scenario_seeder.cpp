@@ -138,14 +138,14 @@ void ScenarioSeeder::seed_logs(Node& node) {
 void ScenarioSeeder::seed_other_vms() {
   ClusterModel& m = model_;
   const Millis now = m.now_;
-  struct Spec {
+  struct OtherVm {
     const char* name;
     const char* owner;
     const char* status;
     bool password;
     bool ip;
   };
-  static constexpr std::array<Spec, 6> kOthers = {{
+  static constexpr std::array<OtherVm, 6> kOthers = {{
       {"dev-liwei-01", "user", "running", true, true},
       {"dev-mtanaka-02", "user", "active", true, true},
       {"qa-shared-03", "shared-pool", "running", true, true},
@@ -154,12 +154,12 @@ void ScenarioSeeder::seed_other_vms() {
       {"cluster-retired-06", "cluster-node", "deleted", true, false},
   }};
   int i = 0;
-  for (const auto& spec : kOthers) {
+  for (const auto& other : kOthers) {
     Vm vm;
     vm.id = m.next_id("vm");
-    vm.name = spec.name;
-    vm.owner_type = spec.owner;
-    vm.status = spec.status;
+    vm.name = other.name;
+    vm.owner_type = other.owner;
+    vm.status = other.status;
     vm.region = i % 2 == 0 ? "us-east-1" : "ap-northeast-1";
     vm.created_at = now - static_cast<Millis>(20 + i * 9) * kDay;
     vm.provider = i % 3 == 0 ? "aliyun" : "aws";
@@ -167,17 +167,17 @@ void ScenarioSeeder::seed_other_vms() {
     char text[64];
     (void)std::snprintf(text, sizeof text, "i-0%016llx", static_cast<unsigned long long>(m.rng_()));
     vm.instance_id = text;
-    if (spec.ip) {
+    if (other.ip) {
       (void)std::snprintf(text, sizeof text, "47.%d.%d.%d", 90 + i,
                           static_cast<int>(m.rng_() % 250 + 1),
                           static_cast<int>(m.rng_() % 250 + 1));
       vm.public_ip = text;
       vm.ssh_hint = "ssh root@" + vm.public_ip;
     }
-    if (std::string_view(spec.owner) == "legacy-eip")
+    if (std::string_view(other.owner) == "legacy-eip")
       vm.eip_ip = "8.210.33." + std::to_string(40 + i);
-    vm.has_login_password = spec.password;
-    if (std::string_view(spec.owner) == "shared-pool") {
+    vm.has_login_password = other.password;
+    if (std::string_view(other.owner) == "shared-pool") {
       vm.proxy_domain = vm.id + ".tunnel.tarvel.example";
       vm.cert_not_after = now + 6 * kDay;
     }
