@@ -11,15 +11,13 @@
 #include <pthread.h>
 
 #include "simulator/auth/auth_service.hpp"
+#include "simulator/cluster/cluster_service.hpp"
 #include "simulator/http/event_hub_impl.hpp"
 #include "simulator/http/server.hpp"
 #include "simulator/platform/demo_notifications.hpp"
 #include "simulator/platform/platform_routes.hpp"
 #include "simulator/sim_controls.hpp"
 #include "simulator/sim_options.hpp"
-#if TARVEL_SIM_HAS_CLUSTER
-#include "simulator/cluster/cluster_service.hpp"
-#endif
 
 namespace sim = tarvel::sim;
 
@@ -95,8 +93,6 @@ int run(const sim::SimOptions& options) {
   }
   std::string public_url = options.public_url.value_or(*address);
 
-  std::function<nlohmann::json(const nlohmann::json&)> cluster_control;
-#if TARVEL_SIM_HAS_CLUSTER
   std::vector<std::string> org_ids;
   for (const auto& company : accounts->companies()) {
     org_ids.push_back(company.org_id);
@@ -104,8 +100,9 @@ int run(const sim::SimOptions& options) {
   sim::ClusterService cluster({options.scenario, options.seed, options.speed, org_ids, public_url},
                               hub);
   cluster.register_routes(api_routes);
-  cluster_control = [&cluster](const nlohmann::json& request) { return cluster.control(request); };
-#endif
+  auto cluster_control = [&cluster](const nlohmann::json& request) {
+    return cluster.control(request);
+  };
   sim::register_sim_controls(
       sim_routes, {faults, auth, hub, cluster_control,
                    [&server]() -> const sim::ServerCounters& { return server.counters(); }});
@@ -137,14 +134,10 @@ int run(const sim::SimOptions& options) {
     std::cerr << "tarvel-core-sim: listening on a non-loopback address; anyone who can reach "
               << options.host << " can sign in with the demo accounts\n";
   }
-#if TARVEL_SIM_HAS_CLUSTER
   cluster.start();
-#endif
   std::cout << "tarvel-core-sim listening on " << *address << std::endl;
   server.run();
-#if TARVEL_SIM_HAS_CLUSTER
   cluster.stop();
-#endif
   std::cout << "tarvel-core-sim stopped" << std::endl;
   return 0;
 }

@@ -23,7 +23,7 @@
 namespace tarvel::sim::cluster {
 
 struct ModelEvent {
-  std::string type;  // the event stream's name, e.g. "task.completed"
+  std::string type;  // e.g. "task.completed" (stream) or "vm.created" (notifications only)
   nlohmann::json data;
 };
 
@@ -93,6 +93,8 @@ class ClusterModel {
   // Run-time controls of the simulator.
   void set_event_rate(double events_per_second) { event_rate_ = events_per_second; }
   double event_rate() const { return event_rate_; }
+  // Share of machine deployments that fail (fresh orders in cloud-init, enrolments by timeout).
+  void set_provision_failure_rate(double rate) { provision_failure_rate_ = rate; }
   Outcome<std::string> force_failure(const std::string& task_id);
 
   // ---- tasks
@@ -173,6 +175,8 @@ class ClusterModel {
   void accrue_cost(Millis dt);
   // VMs, autoscaler, alerts.
   void step_vms();
+  // Decides whether the deployment phase now ending fails; marks the machine when it does.
+  bool deployment_failed(Vm& vm, std::string_view ending_phase);
   void autoscale_tick();
   void raise_alert(const std::string& level, std::string message, std::string link);
   void emit(std::string type, nlohmann::json data);
@@ -184,6 +188,7 @@ class ClusterModel {
   std::mt19937_64 rng_;
   Millis now_;
   double event_rate_ = 0;
+  double provision_failure_rate_ = 0.05;
   double arrival_credit_ = 0;
   std::uint64_t next_seq_ = 1;
   std::uint64_t id_counter_ = 0;

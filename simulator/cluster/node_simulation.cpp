@@ -100,6 +100,7 @@ void ClusterModel::fault_node(Node& node) {
   }
   node.instances.clear();
   raise_alert("error", "节点 " + node.name + " 心跳超时", "/nodes");
+  emit("node.offline", {{"nodeId", node.id}, {"message", "节点 " + node.name + " 心跳超时,已离线"}});
 }
 
 void ClusterModel::step_nodes(Millis dt) {
@@ -132,6 +133,8 @@ void ClusterModel::step_nodes(Millis dt) {
           node.status = NodeStatus::Offline;
           node.instances.clear();
           log(node, "info", "ws_client", "drain complete, node offline");
+          emit("node.offline",
+               {{"nodeId", node.id}, {"message", "节点 " + node.name + " 已排空并下线"}});
         }
         break;
       case NodeStatus::Offline:
@@ -257,6 +260,7 @@ void ClusterModel::accrue_cost(Millis dt) {
     (void)std::snprintf(message, sizeof message, "今日成本 $%.2f 已达日预算 $%.0f 的 %.0f%%",
                         today_cost(), budget, autoscale_.warn_at_pct);
     raise_alert("warning", message, "/scaling/budget");
+    emit("budget.alert", {{"message", message}});
   }
 }
 

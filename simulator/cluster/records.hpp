@@ -192,6 +192,7 @@ struct Vm {
   std::string proxy_domain;
   std::string ssh_hint;
   bool has_login_password = false;
+  bool enrolled = false;  // an existing machine being turned into a node (no cloud-init)
   std::optional<Millis> cert_not_after;  // the tunnel certificate installed on the machine
   // Pool sizing requested at creation, applied to the node it becomes.
   std::optional<int> capacity, min_instances, target_idle;

@@ -84,6 +84,8 @@ void ClusterModel::step_vms() {
       vm.phase_until = 0;
       continue;
     }
+    if (deployment_failed(vm, current->phase))
+      continue;
     const auto next = current + 1;
     vm.provision_phase = std::string(next->phase);
     vm.phase_until = next->lasts == 0 ? 0 : now_ + next->lasts;
@@ -119,8 +121,30 @@ void ClusterModel::step_vms() {
         node->second.status_until = now_ + 5 * kSecond;
         node->second.admission_reason = "自检进行中: 数据链路 + 实例就绪";
       }
+      emit("vm.created", {{"vmId", vm.id},
+                          {"region", vm.region},
+                          {"message", "VM " + vm.name + " 部署完成,已作为集群节点接入"}});
     }
   }
+}
+
+bool ClusterModel::deployment_failed(Vm& vm, std::string_view ending_phase) {
+  // Fresh orders can fail in cloud-init; enrolments of existing machines time out instead.
+  const bool at_risk = vm.enrolled ? ending_phase == "enrolling" : ending_phase == "cloud-init";
+  if (!at_risk || !chance(provision_failure_rate_))
+    return false;
+  vm.phase_until = 0;
+  std::string message;
+  if (vm.enrolled) {
+    vm.provision_phase = "enroll-timeout";
+    message = "VM " + vm.name + " 部署超时: agent 未在限定时间内注册";
+  } else {
+    vm.status = "error";
+    vm.provision_phase = "error";
+    message = "VM " + vm.name + " 预配失败: cloud-init 退出码 1";
+  }
+  emit("vm.provision-failed", {{"vmId", vm.id}, {"region", vm.region}, {"message", message}});
+  return true;
 }
 
 Outcome<std::vector<std::string>> ClusterModel::create_vms(const VmCreateRequest& request) {
@@ -181,6 +205,7 @@ std::vector<EnrolOutcome> ClusterModel::enrol_vms(const std::vector<std::string>
       outcomes.push_back({id, "缺少 SSH 登录凭据或公网 IP"});
     } else {
       vm->owner_type = "cluster-node";
+      vm->enrolled = true;
       vm->provision_phase = "enrolling";
       vm->phase_until = now_ + kPhases[2].lasts;
       outcomes.push_back({id, {}});
@@ -212,6 +237,7 @@ Outcome<std::string> ClusterModel::terminate_vm(const std::string& id) {
   }
   vm->status = "terminated";
   vm->phase_until = now_ + kTerminatedLinger;
+  emit("vm.terminated", {{"vmId", vm->id}, {"message", "VM " + vm->name + " 已终止,节点已下线"}});
   return vm->id;
 }
 
@@ -311,8 +337,7 @@ void ClusterModel::autoscale_tick() {
     }
   }
   const auto provisioning_vms = std::count_if(vms_.begin(), vms_.end(), [](const Vm& vm) {
-    return vm.owner_type == "cluster-node" && vm.provision_phase != "ready" &&
-           vm.status != "terminated" && vm.status != "deleted" && !vm.provision_phase.empty();
+    return vm.owner_type == "cluster-node" && vm.phase_until != 0 && vm.status != "terminated";
   });
   const auto queue = static_cast<double>(count_with_status(TaskStatus::Pending));
   const double active = static_cast<double>(count_with_status(TaskStatus::Dispatched) +

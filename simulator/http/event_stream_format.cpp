@@ -1,5 +1,8 @@
 #include "simulator/http/event_stream_format.hpp"
 
+#include <algorithm>
+#include <array>
+
 namespace tarvel::sim {
 namespace {
 
@@ -13,7 +16,15 @@ std::string clean_name(std::string_view name) {
   return out;
 }
 
+constexpr std::array<std::string_view, 7> kStreamEvents = {
+    "task.dispatched", "task.completed",       "task.failed",     "batch.progressed",
+    "chain.progressed", "node.score-refreshed", "autoscaler.tick"};
+
 }  // namespace
+
+bool is_stream_event(std::string_view type) {
+  return std::ranges::find(kStreamEvents, type) != kStreamEvents.end();
+}
 
 std::string stream_preamble() {
   return ": tarvel-core-sim event stream\nretry: 3000\n\n";

@@ -73,7 +73,7 @@ asio::awaitable<void> run_event_stream(std::shared_ptr<beast::tcp_stream> stream
   std::weak_ptr<StreamState> weak = state;
   auto subscription = events.subscribe(
       [weak, org = params.org_id, limit = params.queue_limit](const ClusterEvent& event) {
-        if (event.org_id != org) {
+        if (event.org_id != org || !is_stream_event(event.type)) {
           return;
         }
         auto target = weak.lock();

@@ -171,6 +171,9 @@ TEST(EventStreamFormat, FramesAreNamedSingleLineEvents) {
   EXPECT_TRUE(beat.starts_with("event: ")) << "the console listens to named events only";
   EXPECT_NE(beat.find("data: {\"keepalive\":true}\n\n"), std::string::npos);
   EXPECT_TRUE(stream_preamble().starts_with(":"));
+  EXPECT_TRUE(is_stream_event("chain.progressed"));
+  EXPECT_FALSE(is_stream_event("vm.created")) << "notification-only happenings stay in process";
+  EXPECT_FALSE(is_stream_event("task"));
 }
 
 }  // namespace

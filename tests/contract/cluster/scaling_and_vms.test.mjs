@@ -135,6 +135,14 @@ describe('VM fleet', () => {
     assert.equal(gone.status, 200, gone.text);
     const after = (await ctx.get(`/buyer/cluster/vm-fleet/${node.id}`)).body;
     assert.equal(after.status, 'terminated');
+    // The termination reaches the operator as a notification without anyone asking.
+    let announced;
+    for (let i = 0; i < 50 && !announced; i++) {
+      const { data } = (await ctx.get('/notifications?type=vm_event&limit=100')).body;
+      announced = data.find((n) => n.body.includes(node.name));
+      if (!announced) await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.ok(announced, 'no vm_event notification for the terminated machine');
     const user = fleet.find((vm) => vm.ownerType === 'user' && vm.status === 'stopped');
     assertRefused(await ctx.send('DELETE', `/buyer/cluster/vm-fleet/${user.id}`), 409);
   });

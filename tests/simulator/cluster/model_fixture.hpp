@@ -1,7 +1,10 @@
 #pragma once
 // Shared helpers for tests that drive a ClusterModel through simulated time.
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
+#include <vector>
 #include <string>
 
 #include "simulator/cluster/cluster_model.hpp"
@@ -20,6 +23,27 @@ inline bool run_until(ClusterModel& model, const std::function<bool()>& done, Mi
     model.advance(model.now() + step);
   }
   return done();
+}
+
+// Advances to `until` in `step` increments and returns every event of the way.
+inline std::vector<ModelEvent> advance_collecting(ClusterModel& model, Millis until,
+                                                  Millis step = kSecond) {
+  std::vector<ModelEvent> events;
+  while (model.now() < until) {
+    auto happened = model.advance(std::min(until, model.now() + step));
+    events.insert(events.end(), std::make_move_iterator(happened.begin()),
+                  std::make_move_iterator(happened.end()));
+  }
+  return events;
+}
+
+inline const ModelEvent* find_event(const std::vector<ModelEvent>& events,
+                                    const std::string& type) {
+  for (const auto& event : events) {
+    if (event.type == type)
+      return &event;
+  }
+  return nullptr;
 }
 
 inline const Task* first_with(const ClusterModel& model, TaskStatus status) {

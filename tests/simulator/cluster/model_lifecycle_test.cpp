@@ -8,6 +8,8 @@
 namespace tarvel::sim::cluster {
 namespace {
 
+using testing::advance_collecting;
+using testing::find_event;
 using testing::first_with;
 using testing::kStart;
 using testing::run_until;
@@ -180,7 +182,7 @@ TEST(SimulatedCluster, IsDeterministicForASeed) {
   EXPECT_NE(first, run(6));
 }
 
-TEST(SimulatedCluster, PublishesOnlyTheStreamsEventNames) {
+TEST(SimulatedCluster, PublishesTheStreamEventsAndItsHappenings) {
   ClusterModel model("org-demo", "demo", 2, kStart);
   std::set<std::string> seen;
   for (Millis t = kStart; t <= kStart + 4 * kMinute; t += kSecond) {
@@ -188,8 +190,9 @@ TEST(SimulatedCluster, PublishesOnlyTheStreamsEventNames) {
       seen.insert(e.type);
   }
   const std::set<std::string> allowed = {
-      "task.dispatched", "task.completed",       "task.failed",     "chain.progressed",
-      "autoscaler.tick", "node.score-refreshed", "batch.progressed"};
+      "task.dispatched", "task.completed", "task.failed",   "chain.progressed",
+      "autoscaler.tick", "node.score-refreshed", "batch.progressed", "node.offline",
+      "vm.created",      "vm.provision-failed",  "vm.terminated",    "budget.alert"};
   for (const auto& name : seen) {
     EXPECT_TRUE(allowed.contains(name)) << name;
   }
@@ -220,6 +223,29 @@ TEST(Nodes, DrainedNodesTakeNoWorkAndGoOfflineWhenIdle) {
   EXPECT_EQ(model.nodes().at(id).status, NodeStatus::Online);
   EXPECT_EQ(model.bring_online(id).error().status, 409);
   EXPECT_EQ(model.drain_node("node-missing").error().status, 404);
+}
+
+TEST(Nodes, OfflineNodesAndBudgetWarningsAreAnnounced) {
+  ClusterModel model("org-demo", "demo", 4, kStart);
+  std::string idle;
+  for (const auto& [node_id, node] : model.nodes()) {
+    if (node.status == NodeStatus::Online && node.active_tasks() == 0)
+      idle = node_id;
+  }
+  ASSERT_FALSE(idle.empty());
+  ASSERT_TRUE(model.drain_node(idle));
+  auto events = advance_collecting(model, model.now() + kSecond);
+  const ModelEvent* offline = find_event(events, "node.offline");
+  ASSERT_NE(offline, nullptr);
+  EXPECT_EQ(offline->data["nodeId"], idle);
+
+  ASSERT_TRUE(model.update_autoscale({{"dailyBudgetUsd", 0.001}, {"warnAtPct", 80}}));
+  events = advance_collecting(model, model.now() + 5 * kSecond);
+  const ModelEvent* budget = find_event(events, "budget.alert");
+  ASSERT_NE(budget, nullptr);
+  EXPECT_FALSE(budget->data["message"].get<std::string>().empty());
+  events = advance_collecting(model, model.now() + kMinute);
+  EXPECT_EQ(find_event(events, "budget.alert"), nullptr) << "one warning a day";
 }
 
 TEST(Nodes, DeletingANodeOrDestroyingABusyInstanceRequeuesItsTask) {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "model_fixture.hpp"
 
 namespace tarvel::sim::cluster {
 namespace {
 
+using testing::advance_collecting;
+using testing::find_event;
 using testing::kStart;
 using testing::run_until;
 
@@ -18,6 +22,7 @@ const Vm* vm_named(const ClusterModel& model, const std::string& name) {
 
 TEST(VmFleet, AnOrderedMachinePassesItsPhasesAndBecomesAnOnlineNode) {
   ClusterModel model("org-empty", "empty", 1, kStart);
+  model.set_provision_failure_rate(0);
   const auto ids = model.create_vms({"cred-mock", "us-west-2", 2, "t3.xlarge", 5, 2, 1, 60'000});
   ASSERT_TRUE(ids);
   ASSERT_EQ(ids->size(), 2U);
@@ -133,6 +138,54 @@ TEST(VmFleet, TerminationRetiresTheNodeAndOnlyDeletedRecordsCanBeRemoved) {
   ASSERT_TRUE(model.delete_vm_record(vm_id));
   EXPECT_EQ(model.find_vm(vm_id), nullptr);
   EXPECT_EQ(model.delete_vm_record(vm_id).error().status, 404);
+}
+
+TEST(VmFleet, DeploymentsAndTerminationsAreAnnounced) {
+  ClusterModel model("org-empty", "empty", 1, kStart);
+  model.set_provision_failure_rate(0);
+  const std::string id = model.create_vms({"cred-mock", "us-west-2", 1, {}, {}, {}, {}, {}})->front();
+  auto events = advance_collecting(model, kStart + 3 * kMinute);
+  const ModelEvent* created = find_event(events, "vm.created");
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->data["vmId"], id);
+  EXPECT_EQ(find_event(events, "vm.provision-failed"), nullptr);
+
+  ASSERT_TRUE(model.terminate_vm(id));
+  events = model.advance(model.now() + kSecond);
+  const ModelEvent* terminated = find_event(events, "vm.terminated");
+  ASSERT_NE(terminated, nullptr);
+  EXPECT_EQ(terminated->data["vmId"], id);
+}
+
+TEST(VmFleet, FailedDeploymentsAreMarkedAnnouncedAndDoNotStallTheAutoscaler) {
+  ClusterModel model("org-demo", "demo", 1, kStart);
+  model.set_provision_failure_rate(1);
+  const std::string ordered =
+      model.create_vms({"cred-aws-main", "us-east-1", 1, {}, {}, {}, {}, {}})->front();
+  const std::string enrolled = vm_named(model, "dev-liwei-01")->id;
+  ASSERT_TRUE(model.enrol_vms({enrolled}).front().error.empty());
+  auto events = advance_collecting(model, kStart + 2 * kMinute);
+
+  EXPECT_EQ(model.find_vm(ordered)->status, "error");
+  EXPECT_EQ(model.find_vm(ordered)->provision_phase, "error");
+  EXPECT_EQ(model.find_vm(enrolled)->provision_phase, "enroll-timeout");
+  EXPECT_TRUE(model.find_vm(enrolled)->node_id.empty()) << "a failed deployment registers no node";
+  std::set<std::string> failed;
+  for (const auto& event : events) {
+    if (event.type == "vm.provision-failed")
+      failed.insert(event.data["vmId"].get<std::string>());
+  }
+  EXPECT_EQ(failed, (std::set<std::string>{ordered, enrolled}));
+
+  // A machine that failed is not "a scale-up in progress": the autoscaler orders again.
+  ASSERT_TRUE(model.update_autoscale({{"minNodes", 50}, {"maxNodes", 60}}));
+  events = advance_collecting(model, model.now() + 70 * kSecond);
+  std::vector<std::string> decisions;
+  for (const auto& event : events) {
+    if (event.type == "autoscaler.tick")
+      decisions.push_back(event.data["decision"]);
+  }
+  EXPECT_NE(std::ranges::find(decisions, "scale-up"), decisions.end());
 }
 
 TEST(VmFleet, SpecLimitsNameTheirSource) {
