@@ -26,7 +26,7 @@ std::string redact_target(std::string_view target) {
     auto amp = query.find('&');
     std::string_view pair = query.substr(0, amp);
     auto eq = pair.find('=');
-    std::string name = percent_decode(pair.substr(0, eq), true);
+    std::string name = percent_decode(pair.substr(0, eq));
     out += first ? "" : "&";
     first = false;
     if (eq != std::string_view::npos &&

@@ -17,7 +17,7 @@ std::string clean_name(std::string_view name) {
 }
 
 constexpr std::array<std::string_view, 7> kStreamEvents = {
-    "task.dispatched", "task.completed",       "task.failed",     "batch.progressed",
+    "task.dispatched",  "task.completed",       "task.failed",    "batch.progressed",
     "chain.progressed", "node.score-refreshed", "autoscaler.tick"};
 
 }  // namespace

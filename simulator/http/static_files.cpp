@@ -1,9 +1,10 @@
 #include "simulator/http/static_files.hpp"
 
-#include <array>
+#include <algorithm>
 #include <optional>
 #include <utility>
 
+#include "core/media_type/media_type.hpp"
 #include "simulator/http/url_codec.hpp"
 
 namespace tarvel::sim {
@@ -30,7 +31,7 @@ std::optional<StaticFile> file_at(const fs::path& root, const fs::path& path, bo
   file.etag.append("-").append(std::to_string(modified));
   file.etag.insert(file.etag.begin(), '"');
   file.etag.push_back('"');
-  file.content_type = content_type_for(real);
+  file.content_type = media::content_type_for(real.filename().string());
   // Vite names the files under assets/ after their content, so they never change.
   file.cache_control = hashed ? "public, max-age=31536000, immutable" : "no-cache";
   return file;
@@ -39,35 +40,6 @@ std::optional<StaticFile> file_at(const fs::path& root, const fs::path& path, bo
 }  // namespace
 
 StaticFiles::StaticFiles(fs::path root) : root_(fs::canonical(root)) {}
-
-std::string content_type_for(const fs::path& path) {
-  static const std::array<std::pair<std::string_view, std::string_view>, 17> kTypes = {{
-      {".html", "text/html; charset=utf-8"},
-      {".js", "text/javascript; charset=utf-8"},
-      {".mjs", "text/javascript; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},
-      {".json", "application/json; charset=utf-8"},
-      {".map", "application/json; charset=utf-8"},
-      {".svg", "image/svg+xml"},
-      {".png", "image/png"},
-      {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},
-      {".gif", "image/gif"},
-      {".webp", "image/webp"},
-      {".ico", "image/x-icon"},
-      {".woff", "font/woff"},
-      {".woff2", "font/woff2"},
-      {".txt", "text/plain; charset=utf-8"},
-      {".wasm", "application/wasm"},
-  }};
-  std::string extension = path.extension().string();
-  for (auto [ext, type] : kTypes) {
-    if (extension == ext) {
-      return std::string(type);
-    }
-  }
-  return "application/octet-stream";
-}
 
 StaticLookup StaticFiles::resolve(std::string_view url_path) const {
   std::string decoded = percent_decode(url_path);

@@ -37,6 +37,4 @@ class StaticFiles {
   std::filesystem::path root_;  // canonical
 };
 
-std::string content_type_for(const std::filesystem::path& path);
-
 }  // namespace tarvel::sim

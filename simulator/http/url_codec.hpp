@@ -1,21 +1,22 @@
 #pragma once
-// Percent-decoding and application/x-www-form-urlencoded query strings.
+// Query strings and paths as the server reads them; the decoding itself is the core's
+// (src/core/url), shared with the desktop program.
 
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/url/percent_encoding.hpp"
+
 namespace tarvel::sim {
 
-// Decodes %XX escapes (and "+" as a space when `plus_is_space`). A malformed escape
-// is kept as it stands.
-std::string percent_decode(std::string_view text, bool plus_is_space = false);
+using url::percent_decode;
 
 // Encodes everything but unreserved characters, for query values.
 std::string percent_encode(std::string_view text);
 
-// "a=1&b=x+y&a=2" → {a:1, a:2, b:"x y"}, in order.
+// "a=1&b=x+y&a=2" → {a:1, a:2, b:"x y"}, in order; bytes that are not UTF-8 become U+FFFD.
 std::multimap<std::string, std::string> parse_query(std::string_view query);
 
 // "/a/b/" → {"a", "b", ""}; the leading "/" is dropped.

@@ -1,6 +1,7 @@
 #include "app_scheme.hpp"
 
 #include "console_store.hpp"
+#include "core/media_type/media_type.hpp"
 #include "logic/app_identity.hpp"
 #include "logic/asset_paths.hpp"
 #include "logic/navigation_policy.hpp"
@@ -35,7 +36,7 @@ void serve_app_request(WebKitURISchemeRequest* request, gpointer /*user_data*/) 
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, 200, "OK");
-  const std::string content_type(content_type_for(name));
+  const std::string content_type(media::content_type_for(name));
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
   // Page scripts read these like any server's (fetch exposes only what is set here).
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);

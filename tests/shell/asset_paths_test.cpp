@@ -47,16 +47,5 @@ TEST(ResolveAsset, ServesStoredFilesAndFallsBackToTheEntryDocument) {
   }
 }
 
-TEST(ContentType, FollowsTheExtension) {
-  EXPECT_EQ(content_type_for("index.html"), "text/html; charset=utf-8");
-  EXPECT_EQ(content_type_for("assets/index-3f2a.js"), "text/javascript; charset=utf-8");
-  EXPECT_EQ(content_type_for("assets/index.CSS"), "text/css; charset=utf-8");
-  EXPECT_EQ(content_type_for("locales/zh-CN/auth.json"), "application/json; charset=utf-8");
-  EXPECT_EQ(content_type_for("assets/feishu.svg"), "image/svg+xml");
-  EXPECT_EQ(content_type_for("assets/font.woff2"), "font/woff2");
-  EXPECT_EQ(content_type_for("assets.v2/LICENSE"), "application/octet-stream");
-  EXPECT_EQ(content_type_for("data.bin"), "application/octet-stream");
-}
-
 }  // namespace
 }  // namespace tarvel::shell

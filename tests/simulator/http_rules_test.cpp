@@ -144,14 +144,13 @@ TEST(ReturnOrigin, OnlyLoopbackOrAllowedOriginsAndTheDesktopOrigin) {
 }
 
 TEST(UrlCodec, QueryDecodingKeepsOrderAndRepeats) {
-  auto query = parse_query("type=vm_event&unread=true&a=x+y%21&a=2&&flag&bad=%zz");
+  auto query = parse_query("type=vm_event&unread=true&a=x+y%21&a=2&&flag&bad=%zz&raw=%FF");
   std::vector<std::pair<std::string, std::string>> pairs(query.begin(), query.end());
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"a", "x y!"}, {"a", "2"},           {"bad", "%zz"},
-      {"flag", ""},  {"type", "vm_event"}, {"unread", "true"}};
+      {"a", "x y!"},           {"a", "2"},           {"bad", "%zz"},    {"flag", ""},
+      {"raw", "\xEF\xBF\xBD"}, {"type", "vm_event"}, {"unread", "true"}};
   EXPECT_EQ(pairs, expected);
   EXPECT_EQ(percent_encode("a b/ü~"), "a%20b%2F%C3%BC~");
-  EXPECT_EQ(percent_decode("%"), "%");
 }
 
 TEST(AccessLog, MasksSecretsInTheQueryOnly) {

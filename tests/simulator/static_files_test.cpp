@@ -76,9 +76,6 @@ TEST_F(StaticFilesTest, ContentTypesAndCaching) {
   EXPECT_EQ(index.content_type, "text/html; charset=utf-8");
   EXPECT_EQ(index.cache_control, "no-cache");
   EXPECT_FALSE(index.etag.empty());
-  EXPECT_EQ(content_type_for("a.woff2"), "font/woff2");
-  EXPECT_EQ(content_type_for("a.svg"), "image/svg+xml");
-  EXPECT_EQ(content_type_for("a.unknown"), "application/octet-stream");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Percent-encoding and the UTF-8 conversions that URL parsing is built on.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ void append_percent_encoded(std::string& out, char32_t c, EncodeSet set);
 // Replaces every "%XX" (two hex digits) by its byte; other bytes, a lone "%" included,
 // pass through.
 std::string percent_decode(std::string_view text);
+
+// The same, but refuses (nullopt) text where a "%" is not followed by two hex digits.
+std::optional<std::string> percent_decode_strict(std::string_view text);
 
 void append_utf8(std::string& out, char32_t c);
 std::string to_utf8(std::u32string_view text);

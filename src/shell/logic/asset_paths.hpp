@@ -16,7 +16,4 @@ inline constexpr std::string_view entry_document = "index.html";
 std::string resolve_asset(std::string_view path,
                           const std::function<bool(std::string_view)>& is_stored);
 
-// Content-Type for a stored file, chosen by its extension; unknown types are served as bytes.
-std::string_view content_type_for(std::string_view file_name);
-
 }  // namespace tarvel::shell
