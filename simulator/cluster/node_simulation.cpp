@@ -100,7 +100,8 @@ void ClusterModel::fault_node(Node& node) {
   }
   node.instances.clear();
   raise_alert("error", "节点 " + node.name + " 心跳超时", "/nodes");
-  emit("node.offline", {{"nodeId", node.id}, {"message", "节点 " + node.name + " 心跳超时,已离线"}});
+  emit("node.offline",
+       {{"nodeId", node.id}, {"message", "节点 " + node.name + " 心跳超时,已离线"}});
 }
 
 void ClusterModel::step_nodes(Millis dt) {

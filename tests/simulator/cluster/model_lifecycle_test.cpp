@@ -190,7 +190,7 @@ TEST(SimulatedCluster, PublishesTheStreamEventsAndItsHappenings) {
       seen.insert(e.type);
   }
   const std::set<std::string> allowed = {
-      "task.dispatched", "task.completed", "task.failed",   "chain.progressed",
+      "task.dispatched", "task.completed",       "task.failed",      "chain.progressed",
       "autoscaler.tick", "node.score-refreshed", "batch.progressed", "node.offline",
       "vm.created",      "vm.provision-failed",  "vm.terminated",    "budget.alert"};
   for (const auto& name : seen) {

@@ -143,7 +143,8 @@ TEST(VmFleet, TerminationRetiresTheNodeAndOnlyDeletedRecordsCanBeRemoved) {
 TEST(VmFleet, DeploymentsAndTerminationsAreAnnounced) {
   ClusterModel model("org-empty", "empty", 1, kStart);
   model.set_provision_failure_rate(0);
-  const std::string id = model.create_vms({"cred-mock", "us-west-2", 1, {}, {}, {}, {}, {}})->front();
+  const std::string id =
+      model.create_vms({"cred-mock", "us-west-2", 1, {}, {}, {}, {}, {}})->front();
   auto events = advance_collecting(model, kStart + 3 * kMinute);
   const ModelEvent* created = find_event(events, "vm.created");
   ASSERT_NE(created, nullptr);
