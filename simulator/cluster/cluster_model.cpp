@@ -549,6 +549,10 @@ void ClusterModel::requeue(Task& task, const std::string& why) {
   if (auto node = nodes_.find(task.node_id); node != nodes_.end()) {
     log(node->second, "warn", "ws_client", "task " + task.id + " returned to queue: " + why);
   }
+  return_to_queue(task);
+}
+
+void ClusterModel::return_to_queue(Task& task) {
   ++task.attempt;
   task.assigned_at.reset();
   task.claimed_at.reset();
@@ -573,18 +577,9 @@ Outcome<Task> ClusterModel::retry_task(const std::string& id) {
     return std::unexpected(Refusal{
         409, "只有失败的任务可以重派 (当前状态 " + std::string(to_string(task.status)) + ")"});
   }
-  ++task.attempt;
   task.failure_reason.clear();
   task.fallback_to_desktop = false;
-  task.assigned_at.reset();
-  task.claimed_at.reset();
-  task.started_at.reset();
-  task.completed_at.reset();
-  task.duration_ms.reset();
-  task.node_id.clear();
-  task.node_name.clear();
-  task.node_region.clear();
-  set_status(task, TaskStatus::Pending);
+  return_to_queue(task);
   return task;
 }
 

@@ -160,6 +160,8 @@ class ClusterModel {
   void finish_task(Task& task, bool success, const std::string& reason);
   void release_instance(Task& task, bool success, bool crashed);
   void requeue(Task& task, const std::string& why);
+  // The next attempt: no node, no timings, waiting again.
+  void return_to_queue(Task& task);
   void plan_execution(Task& task, const Node& node);
   void record_outcome(const Task& task);
   std::vector<struct NodeStanding> standings(const std::string& marketplace) const;
