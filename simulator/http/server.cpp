@@ -71,6 +71,25 @@ std::string peer_text(const tcp::endpoint& peer) {
   return text.str();
 }
 
+// After refusing a request whose bytes are still arriving: stop sending, then read and drop what
+// the client goes on sending, for a bounded time. Closing with unread bytes would reset the
+// connection, and the reset can destroy the refusal before the client has read it.
+asio::awaitable<void> close_lingering(beast::tcp_stream& stream) {
+  constexpr std::size_t kMaxDrained = std::size_t{16} << 20U;
+  beast::error_code ignored;
+  stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  stream.expires_after(std::chrono::seconds(2));
+  std::vector<char> sink(64 * 1024);
+  std::size_t drained = 0;
+  while (drained < kMaxDrained) {
+    auto [error, read] = co_await stream.async_read_some(asio::buffer(sink), kAwait);
+    if (error) {
+      break;
+    }
+    drained += read;
+  }
+}
+
 }  // namespace
 
 struct Server::Impl {
@@ -260,7 +279,8 @@ asio::awaitable<void> Server::Impl::serve(tcp::socket socket) {
       response.keep_alive(false);
       response.prepare_payload();
       co_await http::async_write(*stream, response, kAwait);
-      break;
+      co_await close_lingering(*stream);
+      co_return;
     }
     if (read_error) {
       if (read_error != http::error::end_of_stream && read_error != beast::error::timeout &&
@@ -270,6 +290,8 @@ asio::awaitable<void> Server::Impl::serve(tcp::socket socket) {
         response.keep_alive(false);
         response.prepare_payload();
         co_await http::async_write(*stream, response, kAwait);
+        co_await close_lingering(*stream);
+        co_return;
       }
       break;
     }

@@ -76,8 +76,13 @@ describe('API serving', () => {
   });
 
   test('an oversized body is refused with 413 and the server keeps serving', async () => {
-    const res = await call(sim, '/auth/headless-login', { method: 'POST', body: JSON.stringify({ pad: 'x'.repeat(2 * 1024 * 1024) }) });
-    assert.equal(res.status, 413);
+    // Several times: a server that closes while the body still arrives resets the connection,
+    // and the client then often never sees the refusal.
+    const body = JSON.stringify({ pad: 'x'.repeat(2 * 1024 * 1024) });
+    for (let i = 0; i < 8; i++) {
+      const res = await call(sim, '/auth/headless-login', { method: 'POST', body });
+      assert.equal(res.status, 413);
+    }
     assert.equal((await call(sim, '/auth/sso/enforce-status?company=demo')).status, 200);
   });
 
