@@ -79,7 +79,7 @@ asio::awaitable<void> close_lingering(beast::tcp_stream& stream) {
   beast::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
   stream.expires_after(std::chrono::seconds(2));
-  std::vector<char> sink(64 * 1024);
+  std::vector<char> sink(std::size_t{64} * 1024);
   std::size_t drained = 0;
   while (drained < kMaxDrained) {
     auto [error, read] = co_await stream.async_read_some(asio::buffer(sink), kAwait);
