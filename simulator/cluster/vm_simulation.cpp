@@ -249,9 +249,9 @@ Outcome<SpecLimits> ClusterModel::spec_limits(const std::string& provider,
   }
   if (instance_type.empty())
     return std::unexpected(Refusal{400, "instanceType 不能为空"});
-  for (const auto& spec : kSpecTable) {
-    if (spec.provider == provider && spec.type == instance_type) {
-      return limits_for("table", spec.vcpu, spec.mem_gb);
+  for (const auto& known : kSpecTable) {
+    if (known.provider == provider && known.type == instance_type) {
+      return limits_for("table", known.vcpu, known.mem_gb);
     }
   }
   // With a credential of that provider the cloud's interface can be asked for the size.

@@ -62,7 +62,7 @@ gboolean on_configure(GtkWidget* widget, GdkEvent* /*event*/, gpointer data) {
   return FALSE;
 }
 
-void on_scale_changed(GObject* object, GParamSpec* /*spec*/, gpointer data) {
+void on_scale_changed(GObject* object, GParamSpec* /*property*/, gpointer data) {
   auto* state = static_cast<FitHandlerState*>(data);
   auto* window = GTK_WINDOW(object);
   const auto key = monitor_key_of(window);

@@ -14,9 +14,9 @@ const checks = {
 // `shape` maps field names to a type name; a trailing "?" marks a field that may be absent.
 export function assertShape(value, shape, where = 'value') {
   assert.ok(checks.object(value), `${where} is not an object: ${JSON.stringify(value)}`);
-  for (const [field, spec] of Object.entries(shape)) {
-    const optional = spec.endsWith('?');
-    const type = optional ? spec.slice(0, -1) : spec;
+  for (const [field, declared] of Object.entries(shape)) {
+    const optional = declared.endsWith('?');
+    const type = optional ? declared.slice(0, -1) : declared;
     if (value[field] === undefined || (optional && value[field] === null)) {
       assert.ok(optional, `${where}.${field} is missing`);
       continue;
