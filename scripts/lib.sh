@@ -15,7 +15,13 @@ cmake_build() {
     shift
   done
   [[ ${1:-} == -- ]] && shift
-  cmake -S "$TARVEL_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  # Rebuilds in fresh clones and other work trees reuse earlier compilations when ccache is there.
+  local launcher=()
+  if command -v ccache >/dev/null; then
+    export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$TARVEL_ROOT} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  fi
+  cmake -S "$TARVEL_ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
   local target_args=()
   for t in "${targets[@]}"; do target_args+=(--target "$t"); done
   cmake --build "$dir" -j "$JOBS" "${target_args[@]}"
