@@ -13,4 +13,15 @@ export const clusterKeys = {
   failures: () => ["cluster.tasks.failures"] as const,
   decision: (buyerTaskId: string) => ["cluster.decision", buyerTaskId] as const,
   artifacts: (taskId: string) => ["cluster.task.artifacts", taskId] as const,
+  /** Every node list, whatever its filters. */
+  nodesAll: () => ["cluster", "nodes"] as const,
+  nodes: (region: string, status: string) => ["cluster", "nodes", region, status] as const,
+  /** Shared by the fleet view and the add-node dialog: both hold a VM record list here. */
+  vmFleet: () => ["cluster", "vm-fleet"] as const,
+  vmDetail: (id: string) => ["cluster", "vm-detail", id] as const,
+  cloudCredentials: () => ["cluster", "cloud-credentials"] as const,
+  vmSpecLimits: (provider: string, instanceType: string, region: string, credentialId: string) =>
+    ["cluster", "vm-spec-limits", provider, instanceType, region, credentialId] as const,
+  browserPool: () => ["cluster", "browser-pool"] as const,
+  poolUtilization: (hours: number) => ["cluster", "browser-pool-utilization", hours] as const,
 };
