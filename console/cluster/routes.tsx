@@ -6,4 +6,7 @@ export const clusterPages: Partial<Record<string, React.LazyExoticComponent<Reac
   "/": React.lazy(() => import("./dashboard/DashboardPage")),
   "/tasks/live": React.lazy(() => import("./queue/LiveQueuePage")),
   "/tasks/failures": React.lazy(() => import("./failures/FailureAnalysisPage")),
+  "/nodes": React.lazy(() => import("./nodes/NodesPage")),
+  "/nodes/fleet": React.lazy(() => import("./fleet/FleetPage")),
+  "/browser-pool": React.lazy(() => import("./pool/BrowserPoolPage")),
 };
