@@ -1,6 +1,7 @@
-import { addToast, Button, Chip, Spinner } from "@heroui/react";
+import { Button, Chip, Spinner } from "@heroui/react";
 import { useQuery } from "@tanstack/react-query";
 import { Download, FileText, Image as ImageIcon, Network, Package, RefreshCw, type LucideIcon } from "lucide-react";
+import { toastWarning } from "../../../frame/ui/toast";
 import { clusterApi } from "../../api/clusterApi";
 import { clusterKeys } from "../../api/queryKeys";
 import type { TaskArtifact } from "../../api/types";
@@ -18,7 +19,7 @@ const KIND_ICONS: Record<string, LucideIcon> = {
 /** Opens an artifact's download address in a new window; says so when none was issued. */
 export function openDownload(url: string | undefined): void {
   if (!url) {
-    addToast({ title: "下载 URL 未颁发", color: "warning" });
+    toastWarning("下载 URL 未颁发");
     return;
   }
   window.open(url, "_blank", "noopener,noreferrer");
