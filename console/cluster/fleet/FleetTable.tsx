@@ -50,7 +50,7 @@ function RowActions({ vm, actions }: { vm: VmRecord; actions: FleetRowActions })
         </ConfirmPopover>
       ) : isEnrollable(vm) ? (
         <ConfirmPopover
-          label="设为集群节点"
+          label={`在 ${displayName(vm)} 上跑集群`}
           trigger={<Rocket className="size-4" />}
           triggerColor="primary"
           title={`在 ${displayName(vm)} 上跑集群?`}

@@ -33,41 +33,43 @@ export function NodePoolPanel({ node, samples, onDestroy }: NodePoolPanelProps) 
   const instances = node.instances ?? [];
   const empty = instances.length === 0 ? noInstancesText(node) : undefined;
   return (
-    <SectionCard
-      Icon={Cpu}
-      title={node.nodeName}
-      description={<Subtitle node={node} />}
-      noPadding
-      actions={
-        <div className="flex flex-wrap items-center gap-1.5" data-node-pool={node.nodeId}>
-          {pressure ? (
-            <Chip size="sm" variant="flat" color={pressure.tone} data-pressure>
-              {pressure.text}
+    <div data-node-pool={node.nodeId}>
+      <SectionCard
+        Icon={Cpu}
+        title={node.nodeName}
+        description={<Subtitle node={node} />}
+        noPadding
+        actions={
+          <div className="flex flex-wrap items-center gap-1.5">
+            {pressure ? (
+              <Chip size="sm" variant="flat" color={pressure.tone} data-pressure>
+                {pressure.text}
+              </Chip>
+            ) : null}
+            <NodeStatusChip status={node.status} />
+            <Chip
+              size="sm"
+              variant="dot"
+              color={node.live ? "success" : "default"}
+              classNames={{ dot: node.live ? undefined : toneDot("default") }}
+            >
+              {node.live ? "实时" : "agent 不可达"}
             </Chip>
-          ) : null}
-          <NodeStatusChip status={node.status} />
-          <Chip
-            size="sm"
-            variant="dot"
-            color={node.live ? "success" : "default"}
-            classNames={{ dot: node.live ? undefined : toneDot("default") }}
-          >
-            {node.live ? "实时" : "agent 不可达"}
-          </Chip>
+          </div>
+        }
+      >
+        <div className="space-y-2 px-4 pt-3">
+          <StackedBar breakdown={node.breakdown} total={node.currentInstances} className="h-2" />
+          <Sparkline samples={samples} height={32} />
         </div>
-      }
-    >
-      <div className="space-y-2 px-4 pt-3">
-        <StackedBar breakdown={node.breakdown} total={node.currentInstances} className="h-2" />
-        <Sparkline samples={samples} height={32} />
-      </div>
-      <div className="mt-2 border-t border-divider">
-        {empty ? (
-          <EmptyState Icon={Inbox} title={empty.title} description={empty.description} size="compact" />
-        ) : (
-          <InstanceTable instances={instances} onDestroy={(port) => onDestroy(node.nodeId, port)} />
-        )}
-      </div>
-    </SectionCard>
+        <div className="mt-2 border-t border-divider">
+          {empty ? (
+            <EmptyState Icon={Inbox} title={empty.title} description={empty.description} size="compact" />
+          ) : (
+            <InstanceTable instances={instances} onDestroy={(port) => onDestroy(node.nodeId, port)} />
+          )}
+        </div>
+      </SectionCard>
+    </div>
   );
 }
