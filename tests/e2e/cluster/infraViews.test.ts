@@ -46,7 +46,8 @@ describe("VM fleet", () => {
     expect(await create.isDisabled()).toBe(true);
 
     await dialog.getByRole("button", { name: /云账号/ }).click();
-    await page.getByRole("option").first().click();
+    // The toolkit's list lives in a portal that its modal marks hidden to assistive tools.
+    await page.locator('[role="option"]').first().click();
     await expect.poll(() => dialog.getByLabel("区域代码").inputValue()).not.toBe("");
     await dialog.getByLabel("数量").fill("35");
     await dialog.getByRole("button", { name: "创建 20 台" }).waitFor();
@@ -62,8 +63,9 @@ describe("VM fleet", () => {
     expect(fresh).toHaveLength(2);
     const row = page.locator(`[data-vm-id="${fresh[0]!.id}"]`);
     await row.locator('[data-phase="creating"]').waitFor({ timeout: 30_000 });
-    // The list refreshes on its own every 15 s; creating lasts 5 s at this speed.
-    await row.locator('[data-phase="cloud-init"], [data-phase="enrolling"], [data-phase="error"]').waitFor({ timeout: 45_000 });
+    // The list refreshes on its own every 15 s; at this speed a phase lasts only seconds, so the
+    // next showing may be any later phase.
+    await row.locator('[data-phase]:not([data-phase="creating"])').waitFor({ timeout: 45_000 });
     await shot("fleet-provisioning");
 
     // The dialog starts afresh after a successful order.
@@ -80,7 +82,7 @@ describe("VM fleet", () => {
     await page.goto(`${sim.baseUrl}/nodes/fleet`);
     await page.locator(`[data-vm-id="${node.id}"]`).waitFor();
     expect(await page.locator(`[data-vm-id="${node.id}"] input[type=checkbox]`).isDisabled()).toBe(true);
-    await page.getByLabel("全选可部署 VM").check({ force: true });
+    await page.getByRole("checkbox", { name: "全选可部署 VM" }).check({ force: true });
     await page.getByText(`已选 ${enrollable.length}`).waitFor();
   });
 });
@@ -117,7 +119,7 @@ describe("cluster nodes", () => {
     await page.goto(`${sim.baseUrl}/nodes`);
     await page.locator("tr[data-node-id]").first().waitFor();
     await page.getByRole("button", { name: /状态筛选/ }).click();
-    await page.getByRole("option", { name: "离线" }).click();
+    await page.locator('[role="option"]', { hasText: "离线" }).click();
     await expect
       .poll(async () => new Set(await page.locator("tr[data-node-id]").evaluateAll((rows) => rows.map((r) => r.getAttribute("data-status")))))
       .toEqual(new Set(nodes.length ? ["offline"] : []));
@@ -199,7 +201,8 @@ describe("layout", () => {
       ] as const) {
         await page.goto(`${sim.baseUrl}${address}`);
         await page.locator(ready).first().waitFor();
-        const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+        // The content area scrolls on its own; sideways it should never need to.
+        const overflow = await page.locator("main").evaluate((main) => main.scrollWidth - main.clientWidth);
         expect(overflow, `${address} at ${width}×${height}`).toBeLessThanOrEqual(0);
         await mkdir(path.join(outputDir, "..", "screens"), { recursive: true });
         await page.screenshot({ path: path.join(outputDir, "..", "screens", `${address.slice(1).replaceAll("/", "-")}-${theme}-${width}x${height}.png`) });
