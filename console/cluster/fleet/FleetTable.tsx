@@ -100,7 +100,7 @@ export function FleetTable({ vms, selected, onSelectionChange, actions }: FleetT
               />
             </th>
             {COLUMNS.map((c) => (
-              <th key={c} className="px-3 py-2 font-normal">
+              <th key={c} className="whitespace-nowrap px-3 py-2 font-normal">
                 {c}
               </th>
             ))}
@@ -140,7 +140,7 @@ export function FleetTable({ vms, selected, onSelectionChange, actions }: FleetT
                 <td className="px-3 py-2">
                   <PhaseChip phase={vm.provisionPhase} />
                 </td>
-                <td className="px-3 py-2 font-mono text-xs">{vm.region}</td>
+                <td className="whitespace-nowrap px-3 py-2 font-mono text-xs">{vm.region}</td>
                 <td className="px-3 py-2 font-mono text-xs">{vm.publicIpAddress || "—"}</td>
                 <td className="whitespace-nowrap px-3 py-2 text-xs text-default-500">{formatAbsoluteTime(vm.createdAt)}</td>
                 <td className="px-3 py-2">

@@ -7,7 +7,7 @@ export function NodeStats({ counts }: { counts: NodeCounts | undefined }) {
   const show = (n: number | undefined) => (n === undefined ? "—" : n);
   const warnAbove0 = (n: number | undefined) => (n ? "warning" : "default");
   return (
-    <div className="grid grid-cols-3 gap-3 xl:grid-cols-6" data-testid="node-stats">
+    <div className="grid grid-cols-3 gap-3 lg:grid-cols-6" data-testid="node-stats">
       <StatTile Icon={Server} label="总节点" value={show(counts?.total)} tone="primary" />
       <StatTile Icon={Wifi} label="在线" value={show(counts?.online)} tone="success" valueTone={counts?.online ? "success" : "default"} />
       <StatTile

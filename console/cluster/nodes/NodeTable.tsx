@@ -32,7 +32,7 @@ export function NodeTable({ nodes, onOpen, onAction, isPending }: NodeTableProps
         <thead>
           <tr className="border-b border-divider text-left text-xs text-default-500">
             {COLUMNS.map((c) => (
-              <th key={c} className="px-3 py-2 font-normal">
+              <th key={c} className="whitespace-nowrap px-3 py-2 font-normal">
                 {c}
               </th>
             ))}
@@ -54,7 +54,7 @@ export function NodeTable({ nodes, onOpen, onAction, isPending }: NodeTableProps
                   onKeyDown={(e) => openOnEnter(e, node)}
                   className="border-b border-divider last:border-b-0 hover:bg-default-50"
                 >
-                  <td className="px-3 py-2">
+                  <td className="whitespace-nowrap px-3 py-2">
                     <Tooltip content="查看节点详情" delay={400}>
                       <button
                         type="button"
@@ -65,7 +65,7 @@ export function NodeTable({ nodes, onOpen, onAction, isPending }: NodeTableProps
                       </button>
                     </Tooltip>
                   </td>
-                  <td className="px-3 py-2 font-mono text-xs">{node.region}</td>
+                  <td className="whitespace-nowrap px-3 py-2 font-mono text-xs">{node.region}</td>
                   <td className="px-3 py-2">{node.engine}</td>
                   <td className="px-3 py-2 font-mono text-xs">{node.agentVersion || "—"}</td>
                   <td className="px-3 py-2">

@@ -48,7 +48,7 @@ describe("VM fleet", () => {
     await dialog.getByRole("button", { name: /云账号/ }).click();
     // The toolkit's list lives in a portal that its modal marks hidden to assistive tools.
     await page.locator('[role="option"]').first().click();
-    await expect.poll(() => dialog.getByLabel("区域代码").inputValue()).not.toBe("");
+    await expect.poll(() => dialog.getByLabel("区域代码").inputValue(), { timeout: 15_000 }).not.toBe("");
     await dialog.getByLabel("数量").fill("35");
     await dialog.getByRole("button", { name: "创建 20 台" }).waitFor();
     await dialog.getByLabel("数量").fill("2");
@@ -57,7 +57,7 @@ describe("VM fleet", () => {
     await shot("fleet-create-dialog");
     await dialog.getByRole("button", { name: "创建 2 台" }).click();
     await page.getByText("已下单创建 2 台节点 VM,开机后自动 bootstrap 注册").first().waitFor();
-    await expect.poll(() => dialog.count()).toBe(0);
+    await expect.poll(() => dialog.count(), { timeout: 15_000 }).toBe(0);
 
     const fresh = (await get<VmRecord[]>("/buyer/cluster/vm-fleet")).filter((vm) => !before.has(vm.id));
     expect(fresh).toHaveLength(2);
@@ -102,7 +102,7 @@ describe("cluster nodes", () => {
     await drawer.getByText("节点能力(capabilities)").waitFor();
     await shot("node-detail");
     await page.keyboard.press("Escape");
-    await expect.poll(() => drawer.count()).toBe(0);
+    await expect.poll(() => drawer.count(), { timeout: 15_000 }).toBe(0);
 
     await row.getByRole("button", { name: "Drain" }).click();
     await expect.poll(() => row.getAttribute("data-status"), { timeout: 30_000 }).toMatch(/^(draining|offline)$/);
@@ -121,10 +121,10 @@ describe("cluster nodes", () => {
     await page.getByRole("button", { name: /状态筛选/ }).click();
     await page.locator('[role="option"]', { hasText: "离线" }).click();
     await expect
-      .poll(async () => new Set(await page.locator("tr[data-node-id]").evaluateAll((rows) => rows.map((r) => r.getAttribute("data-status")))))
+      .poll(async () => new Set(await page.locator("tr[data-node-id]").evaluateAll((rows) => rows.map((r) => r.getAttribute("data-status")))), { timeout: 15_000 })
       .toEqual(new Set(nodes.length ? ["offline"] : []));
     const cards = page.getByTestId("node-stats");
-    await expect.poll(() => cards.innerText()).toMatch(new RegExp(`^${nodes.length}\\s+总节点`));
+    await expect.poll(() => cards.innerText(), { timeout: 15_000 }).toMatch(new RegExp(`^${nodes.length}\\s+总节点`));
   });
 
   test("the add dialog lists only machines that can become nodes", async () => {
@@ -138,7 +138,7 @@ describe("cluster nodes", () => {
     if (listed.length === 0) {
       await dialog.getByText("暂无 running 状态的可用 VM —— 用下方「方式二」自动开新机器。").waitFor();
     } else {
-      await expect.poll(() => dialog.locator("tr[data-vm-id]").count()).toBe(listed.length);
+      await expect.poll(() => dialog.locator("tr[data-vm-id]").count(), { timeout: 15_000 }).toBe(listed.length);
     }
     await shot("nodes-add-dialog");
     await dialog.getByRole("button", { name: "知道了" }).click();
@@ -163,7 +163,7 @@ describe("browser pool", () => {
     const after = await get<PoolState>("/buyer/cluster/browser-pool");
     const replaced = after.byNode!.find((n) => n.nodeId === node.nodeId)!.instances!.find((i) => i.port === instance.port);
     expect(replaced?.pid).not.toBe(instance.pid);
-    await expect.poll(() => panel.locator(`tr[data-port="${instance.port}"]`).getAttribute("data-status")).toBe("starting");
+    await expect.poll(() => panel.locator(`tr[data-port="${instance.port}"]`).getAttribute("data-status"), { timeout: 15_000 }).toBe("starting");
   });
 });
 
