@@ -6,4 +6,5 @@ export const clusterPages: Partial<Record<string, React.LazyExoticComponent<Reac
   "/": React.lazy(() => import("./dashboard/DashboardPage")),
   "/tasks/live": React.lazy(() => import("./queue/LiveQueuePage")),
   "/tasks/failures": React.lazy(() => import("./failures/FailureAnalysisPage")),
+  "/scaling/autoscale": React.lazy(() => import("./scaling/AutoscalePage")),
 };

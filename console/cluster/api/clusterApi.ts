@@ -1,5 +1,5 @@
 import { buildQueryString, clusterRequest } from "../../frame/api";
-import type { ClusterSummary, DispatchDecisionList, TaskArtifactList, TaskList } from "./types";
+import type { AutoscaleConfig, Billing, ClusterSummary, DispatchDecisionList, TaskArtifactList, TaskList } from "./types";
 
 export interface ListTasksParams {
   /** One status or a comma-separated set ("running,dispatched"); all statuses when absent. */
@@ -10,6 +10,7 @@ export interface ListTasksParams {
 type CallOptions = { signal?: AbortSignal };
 
 const tasksPath = "/buyer/cluster/tasks";
+const autoscalePath = "/buyer/cluster/autoscale";
 const taskPath = (id: string) => `${tasksPath}/${encodeURIComponent(id)}`;
 
 /** The cluster endpoints the views use, one typed operation each. */
@@ -30,4 +31,12 @@ export const clusterApi = {
 
   listTaskArtifacts: (id: string, options: CallOptions = {}) =>
     clusterRequest<TaskArtifactList>(`${taskPath(id)}/artifacts`, options),
+
+  getAutoscale: (options: CallOptions = {}) => clusterRequest<AutoscaleConfig>(autoscalePath, options),
+
+  /** Sends only the fields given; the server keeps the others. */
+  updateAutoscale: (patch: AutoscaleConfig) =>
+    clusterRequest<AutoscaleConfig>(autoscalePath, { method: "PUT", body: JSON.stringify(patch) }),
+
+  getBilling30d: (options: CallOptions = {}) => clusterRequest<Billing>("/buyer/cluster/billing/30d", options),
 };
