@@ -7,4 +7,5 @@ export const clusterPages: Partial<Record<string, React.LazyExoticComponent<Reac
   "/tasks/live": React.lazy(() => import("./queue/LiveQueuePage")),
   "/tasks/failures": React.lazy(() => import("./failures/FailureAnalysisPage")),
   "/scaling/autoscale": React.lazy(() => import("./scaling/AutoscalePage")),
+  "/scaling/budget": React.lazy(() => import("./scaling/BudgetPage")),
 };

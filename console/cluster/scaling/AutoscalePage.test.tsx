@@ -38,7 +38,8 @@ function configServer(options: { failRead?: boolean } = {}) {
 
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
 
-describe("AutoscalePage", () => {
+// Rendering the toolkit in jsdom takes seconds on a busy machine.
+describe("AutoscalePage", { timeout: 30_000 }, () => {
   it("keeps an invalid policy from saving and sends the valid one without its blank fields", async () => {
     const server = configServer();
     renderView(<AutoscalePage />, "/scaling/autoscale");
@@ -60,7 +61,7 @@ describe("AutoscalePage", () => {
     // The configuration is read again and the form starts over from what was stored.
     await waitFor(() => expect(field("目标排空时间").value).toBe("10"));
     expect(field("最小节点数").value).toBe("5");
-  }, 30_000);
+  });
 
   it("estimates the monthly cost at 730 hours and marks a maximum the budget cannot pay", async () => {
     configServer();

@@ -1,9 +1,10 @@
-import { Button, Skeleton } from "@heroui/react";
+import { Button } from "@heroui/react";
 import { SlidersHorizontal } from "lucide-react";
 import { useState } from "react";
 import { SectionCard } from "../../frame/ui";
 import type { AutoscaleConfig } from "../api/types";
 import { FormNumberField } from "./FormNumberField";
+import { FormPlaceholder } from "./FormPlaceholder";
 import { checkPolicy, policyValues, type PolicyNumberField, type PolicyValues } from "./policyRules";
 import { SwitchRow } from "./SwitchRow";
 import { useSaveAutoscale } from "./useAutoscaleConfig";
@@ -21,11 +22,7 @@ export function PolicyPanel({ config, version, loading }: ConfigFormProps) {
   return (
     <SectionCard Icon={SlidersHorizontal} title="伸缩策略" description={DESCRIPTION}>
       {loading ? (
-        <div className="space-y-3" data-testid="policy-placeholder">
-          {Array.from({ length: 4 }, (_, i) => (
-            <Skeleton key={i} className="h-12 w-full rounded-lg" />
-          ))}
-        </div>
+        <FormPlaceholder rows={4} />
       ) : (
         <PolicyForm key={version} config={config} />
       )}

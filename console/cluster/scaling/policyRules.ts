@@ -1,4 +1,5 @@
 import type { AutoscaleConfig } from "../api/types";
+import type { FormCheck } from "./formCheck";
 import { fieldText, ranges, readNumberField, type FieldNumber, type NumberRange } from "./numberField";
 
 // The scaling policy form: its values, the rules that keep it from saving, and what it sends.
@@ -29,18 +30,11 @@ export function policyValues(config: AutoscaleConfig | undefined): PolicyValues 
   };
 }
 
-export interface PolicyCheck {
-  /** Invalid fields; an empty text marks a field without a message of its own. */
-  errors: Partial<Record<PolicyNumberField, string>>;
-  /** What "保存策略" sends, or null while a field is invalid. */
-  patch: AutoscaleConfig | null;
-}
-
-export function checkPolicy(values: PolicyValues): PolicyCheck {
+export function checkPolicy(values: PolicyValues): FormCheck<PolicyNumberField> {
   const read = Object.fromEntries(
     POLICY_NUMBER_FIELDS.map((field) => [field, readNumberField(values[field], RANGES[field])]),
   ) as Record<PolicyNumberField, FieldNumber>;
-  const errors: PolicyCheck["errors"] = {};
+  const errors: FormCheck<PolicyNumberField>["errors"] = {};
   for (const field of POLICY_NUMBER_FIELDS) {
     const parsed = read[field];
     if (parsed.kind === "invalid") errors[field] = parsed.message;
