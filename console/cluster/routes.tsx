@@ -8,4 +8,5 @@ export const clusterPages: Partial<Record<string, React.LazyExoticComponent<Reac
   "/tasks/failures": React.lazy(() => import("./failures/FailureAnalysisPage")),
   "/scaling/autoscale": React.lazy(() => import("./scaling/AutoscalePage")),
   "/scaling/budget": React.lazy(() => import("./scaling/BudgetPage")),
+  "/scaling/regions": React.lazy(() => import("./scaling/RegionsPage")),
 };

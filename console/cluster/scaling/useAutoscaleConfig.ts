@@ -17,13 +17,13 @@ export function useAutoscaleConfig() {
  * Saves one form's fields. Success marks the configuration stale, so every scaling view (and
  * every form, which re-initialises from it) shows what was stored; a failure keeps the form.
  */
-export function useSaveAutoscale(successText: string, onSaved?: () => void) {
+export function useSaveAutoscale(successText: string, onSaved?: (patch: AutoscaleConfig) => void) {
   const client = useQueryClient();
   return useMutation({
     mutationFn: (patch: AutoscaleConfig) => clusterApi.updateAutoscale(patch),
-    onSuccess: async () => {
+    onSuccess: async (_stored, patch) => {
       toastSuccess(successText);
-      onSaved?.();
+      onSaved?.(patch);
       await client.invalidateQueries({ queryKey: clusterKeys.autoscale() });
     },
     onError: (error) => toastError(loadErrorMessage(error)),
