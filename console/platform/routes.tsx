@@ -20,6 +20,7 @@ const notOffered = (path: string) => {
 // Pages of the platform screens, keyed by route path.
 export const platformPages: Partial<Record<string, LazyExoticComponent<ComponentType>>> = {
   "/settings/notifications": fromModule((m) => m.NotificationsPage),
+  "/settings/preferences": fromModule((m) => m.PersonalSettingsPage),
   "/platform/buyer-monitoring": notOffered("/platform/buyer-monitoring"),
   "/platform/proxy-providers": notOffered("/platform/proxy-providers"),
   "/platform/proxy-credentials": notOffered("/platform/proxy-credentials"),

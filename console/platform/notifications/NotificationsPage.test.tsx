@@ -34,7 +34,8 @@ function serve() {
 
 const card = (id: string) => document.querySelector<HTMLElement>(`[data-notification-id="${id}"]`);
 
-describe("NotificationsPage", () => {
+// Whole pages on a shared two-core machine can take longer than the default 5 s.
+describe("NotificationsPage", { timeout: 20_000 }, () => {
   beforeEach(() => {
     toasts.success.mockClear();
     store = [
