@@ -21,6 +21,7 @@ const notOffered = (path: string) => {
 export const platformPages: Partial<Record<string, LazyExoticComponent<ComponentType>>> = {
   "/settings/notifications": fromModule((m) => m.NotificationsPage),
   "/settings/preferences": fromModule((m) => m.PersonalSettingsPage),
+  "/platform/vm-ops": fromModule((m) => m.PlatformVmOpsPage),
   "/platform/buyer-monitoring": notOffered("/platform/buyer-monitoring"),
   "/platform/proxy-providers": notOffered("/platform/proxy-providers"),
   "/platform/proxy-credentials": notOffered("/platform/proxy-credentials"),
