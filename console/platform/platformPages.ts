@@ -3,3 +3,4 @@
 export { default as NotificationsPage } from "./notifications/NotificationsPage";
 export { default as PersonalSettingsPage } from "./preferences/PersonalSettingsPage";
 export { default as PlatformVmOpsPage } from "./vm-ops/PlatformVmOpsPage";
+export { default as PlatformBrowserBinariesPage } from "./browser-binaries/PlatformBrowserBinariesPage";

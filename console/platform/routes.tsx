@@ -22,6 +22,7 @@ export const platformPages: Partial<Record<string, LazyExoticComponent<Component
   "/settings/notifications": fromModule((m) => m.NotificationsPage),
   "/settings/preferences": fromModule((m) => m.PersonalSettingsPage),
   "/platform/vm-ops": fromModule((m) => m.PlatformVmOpsPage),
+  "/platform/browser-binaries": fromModule((m) => m.PlatformBrowserBinariesPage),
   "/platform/buyer-monitoring": notOffered("/platform/buyer-monitoring"),
   "/platform/proxy-providers": notOffered("/platform/proxy-providers"),
   "/platform/proxy-credentials": notOffered("/platform/proxy-credentials"),
