@@ -111,6 +111,16 @@ describe("NotificationsPage", { timeout: 20_000 }, () => {
     expect(count()).toBe(countsBefore);
   });
 
+  it("brings in new notifications when the unread count moves by itself", async () => {
+    serve();
+    const { client } = renderPlatformPage(<NotificationsPage />);
+    await screen.findByLabelText("2 条未读");
+    store = [{ id: "n9", type: "vm_event", title: "VM 已终止", body: "vm-9", isRead: false, createdAt: at }, ...store];
+    // What the 30-second timer does.
+    await client.refetchQueries({ queryKey: ["notifications-unread-count"] });
+    expect(await screen.findByText("VM 已终止")).toBeInTheDocument();
+  });
+
   it("says so when the list cannot be read, and takes a failed count as none unread", async () => {
     stubServer(() => new Response(JSON.stringify({ message: "通知服务不可用" }), { status: 503 }));
     renderPlatformPage(<NotificationsPage />);

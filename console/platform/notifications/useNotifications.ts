@@ -1,4 +1,5 @@
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useCallback, useEffect, useRef } from "react";
 import { useBuyerApiWithOps } from "../../frame/api";
 import { toastSuccess } from "../../frame/ui/toast";
 import { platformKeys } from "../platformKeys";
@@ -33,7 +34,21 @@ export function useNotifications(type: string, unreadOnly: boolean) {
   // A count that cannot be read is taken as nothing unread.
   const unreadCount = unread.isError ? 0 : (unread.data?.count ?? 0);
 
-  const refreshLists = () => queryClient.invalidateQueries({ queryKey: platformKeys.notificationLists() });
+  const refreshLists = useCallback(
+    () => queryClient.invalidateQueries({ queryKey: platformKeys.notificationLists() }),
+    [queryClient],
+  );
+
+  // The count is the screen's pulse: when it moves by itself (new notifications, or another
+  // window reading them), the list on screen follows without waiting for "刷新".
+  const lastCount = useRef<number | undefined>(undefined);
+  const serverCount = unread.data?.count;
+  useEffect(() => {
+    if (serverCount === undefined) return;
+    const before = lastCount.current;
+    lastCount.current = serverCount;
+    if (before !== undefined && before !== serverCount) void refreshLists();
+  }, [serverCount, refreshLists]);
   const refreshAll = () =>
     Promise.all([refreshLists(), queryClient.invalidateQueries({ queryKey: platformKeys.unreadCount() })]);
 
