@@ -34,23 +34,23 @@ function Row({ vm, ...props }: { vm: OpsVm } & Omit<VmOpsTableProps, "vms" | "lo
   const enterprise = vm.enterpriseName || vm.enterpriseId;
   return (
     <tr data-vm-id={vm.id} className="border-b border-divider last:border-b-0">
-      <td className="px-3 py-2">
-        <CopyButton value={vm.id} label="VM ID" display={shortVmId(vm.id)} />
+      <td className="px-2 py-2">
+        <CopyButton value={vm.id} label="VM ID" display={shortVmId(vm.id)} className="whitespace-nowrap" />
       </td>
-      <td className="px-3 py-2">
+      <td className="px-2 py-2">
         <span className="block max-w-[130px] truncate" title={vm.enterpriseId}>
           {enterprise}
         </span>
       </td>
-      <td className="px-3 py-2">
+      <td className="px-2 py-2">
         <div>{vm.provider}</div>
         <div className="text-xs text-default-500">{vm.region}</div>
       </td>
-      <td className="px-3 py-2 font-mono text-xs">
+      <td className="px-2 py-2 font-mono text-xs">
         <div>{vm.publicIp || "—"}</div>
         {vm.eipIp && vm.eipIp !== vm.publicIp ? <div className="text-default-500">{`EIP: ${vm.eipIp}`}</div> : null}
       </td>
-      <td className="px-3 py-2">
+      <td className="px-2 py-2">
         {vm.proxyDomain ? (
           <CopyButton
             value={vm.proxyDomain}
@@ -64,15 +64,15 @@ function Row({ vm, ...props }: { vm: OpsVm } & Omit<VmOpsTableProps, "vms" | "lo
           </Chip>
         )}
       </td>
-      <td className="px-3 py-2">
+      <td className="px-2 py-2">
         <Chip size="sm" variant="flat" color={STATUS_TONE[vm.status] ?? "default"}>
           {vm.status}
         </Chip>
       </td>
-      <td className="px-3 py-2">
+      <td className="px-2 py-2">
         <VmCertCell cell={certCell(props.health[vm.id], action === "health")} />
       </td>
-      <td className="px-3 py-2">
+      <td className="px-2 py-2">
         {vm.hasLoginPassword ? (
           <Chip size="sm" variant="dot" color="success">
             OK
@@ -85,7 +85,7 @@ function Row({ vm, ...props }: { vm: OpsVm } & Omit<VmOpsTableProps, "vms" | "lo
           </Tooltip>
         )}
       </td>
-      <td className="px-3 py-2">
+      <td className="px-2 py-2">
         <VmRowMenu
           vm={vm}
           busy={action !== undefined}
@@ -125,7 +125,7 @@ export function VmOpsTable({ vms, loading, ...rowProps }: VmOpsTableProps) {
         <thead>
           <tr className="border-b border-divider text-left text-xs text-default-500">
             {COLUMNS.map(([label, width]) => (
-              <th key={label} className={`px-3 py-2 font-normal ${width}`}>
+              <th key={label} className={`px-2 py-2 font-normal ${width}`}>
                 {label}
               </th>
             ))}

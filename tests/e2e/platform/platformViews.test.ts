@@ -164,6 +164,7 @@ describe("VM operations", () => {
     await page.goto(`${sim.baseUrl}/platform/vm-ops`);
     await page.locator("table[aria-label='vm-ops-list'] tr[data-vm-id]").first().waitFor();
     await page.getByText("跨企业(platform_admin)").waitFor();
+    expect(await page.getByRole("button", { name: "批量刷新证书" }).isEnabled()).toBe(true);
     await shot("vm-ops-light");
   });
 
