@@ -75,12 +75,15 @@ describe("notification centre", () => {
     expect(await card.innerText()).toContain("VM 事件");
     const count = await unreadCount();
     expect(count).toBeGreaterThan(0);
-    await expect.poll(() => page.getByLabel(/条未读/).innerText(), { timeout: 50_000 }).toBe(String(count));
+    await expect.poll(() => page.getByLabel(/条未读$/).innerText(), { timeout: 50_000 }).toBe(String(count));
+    // The settings entry of the rail carries the same count.
+    await expect.poll(() => page.locator('[data-badge="unread"]').innerText(), { timeout: 50_000 }).toBe(String(count));
     await shot("notifications-light");
 
     await page.getByRole("button", { name: "全部已读" }).click();
     await page.getByRole("button", { name: "全部已读" }).waitFor({ state: "detached" });
-    expect(await page.getByLabel(/条未读/).count()).toBe(0);
+    expect(await page.getByLabel(/条未读$/).count()).toBe(0);
+    await expect.poll(() => page.locator('[data-badge="unread"]').count()).toBe(0);
     expect(await unreadCount()).toBe(0);
     expect(await page.locator('[data-notification-id][data-unread="true"]').count()).toBe(0);
   }, 180_000);
