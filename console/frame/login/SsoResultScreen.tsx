@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { useLocation } from "react-router";
+import { inAppPath } from "../addresses/addressRules";
 import { pageNavigator } from "../app/pageNavigation";
 import { commitSession } from "../auth/commitSession";
 import { pendingShellWrite } from "../auth/shellCommands";
@@ -30,7 +31,7 @@ export function SsoResultScreen() {
   const reason = params.get("reason") ?? "";
   const ticket = params.get("ticket") ?? "";
   const email = params.get("email") ?? "";
-  const returnTo = params.get("returnTo") || "/";
+  const returnTo = inAppPath(params.get("returnTo"));
   const [state, setState] = useState<ScreenState>({ kind: "processing" });
   const dark = usePrefersDark();
 
