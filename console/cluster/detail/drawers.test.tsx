@@ -72,6 +72,28 @@ describe("TaskDetailDrawer", () => {
     await userEvent.click(screen.getByRole("button", { name: /下载/ }));
     expect(addToast).toHaveBeenCalledWith(expect.objectContaining({ title: "下载 URL 未颁发" }));
   });
+
+  it.each([
+    ["javascript:alert(document.cookie)", null],
+    ["data:text/html,<script>alert(1)</script>", null],
+    ["https://files.example/shot.png?sig=1", "https://files.example/shot.png?sig=1"],
+  ])("opens the server's address %s only when it is http(s)", async (address, opened) => {
+    const artifacts: TaskArtifact[] = [{ id: "a1", kind: "screenshot", sizeBytes: 1, sha256: "0123456789abcdef", status: "committed", downloadUrl: address }];
+    stubClusterServer(() => ({ artifacts }));
+    const open = vi.spyOn(window, "open").mockReturnValue(null);
+    openDetail({ ...running, targetUrl: address });
+
+    const target = screen.getByText(address);
+    expect(target.closest("a")?.getAttribute("href") ?? null).toBe(opened);
+
+    await userEvent.click(screen.getByRole("tab", { name: "产物" }));
+    await userEvent.click(await screen.findByRole("button", { name: /下载/ }));
+    if (opened) expect(open).toHaveBeenCalledWith(opened, "_blank", "noopener,noreferrer");
+    else {
+      expect(open).not.toHaveBeenCalled();
+      expect(addToast).toHaveBeenCalledWith(expect.objectContaining({ title: "下载 URL 不是 http(s) 地址,未打开" }));
+    }
+  });
 });
 
 const decision = (id: string, fields: Partial<DispatchDecision> = {}): DispatchDecision => ({

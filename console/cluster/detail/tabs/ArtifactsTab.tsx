@@ -1,6 +1,8 @@
 import { addToast, Button, Chip, Spinner } from "@heroui/react";
 import { useQuery } from "@tanstack/react-query";
 import { Download, FileText, Image as ImageIcon, Network, Package, RefreshCw, type LucideIcon } from "lucide-react";
+import { externalLink } from "../../../frame/addresses/addressRules";
+import { toastError } from "../../../frame/ui/toast";
 import { clusterApi } from "../../api/clusterApi";
 import { clusterKeys } from "../../api/queryKeys";
 import type { TaskArtifact } from "../../api/types";
@@ -21,7 +23,12 @@ export function openDownload(url: string | undefined): void {
     addToast({ title: "下载 URL 未颁发", color: "warning" });
     return;
   }
-  window.open(url, "_blank", "noopener,noreferrer");
+  const link = externalLink(url);
+  if (!link) {
+    toastError("下载 URL 不是 http(s) 地址,未打开");
+    return;
+  }
+  window.open(link, "_blank", "noopener,noreferrer");
 }
 
 function ArtifactRow({ artifact }: { artifact: TaskArtifact }) {
