@@ -30,8 +30,8 @@ export function useReplaceSessionQuestion(): { ask: () => Promise<boolean>; dial
   useEffect(() => () => pending.current?.(false), []);
 
   const dialog = (
-    <Modal isOpen={open} onClose={() => answer(false)} isDismissable={false} hideCloseButton size="sm" role="alertdialog" aria-label={REPLACE_SESSION_QUESTION}>
-      <ModalContent>
+    <Modal isOpen={open} onClose={() => answer(false)} isDismissable={false} hideCloseButton size="sm">
+      <ModalContent role="alertdialog" aria-label={REPLACE_SESSION_QUESTION}>
         <ModalBody className="pt-6 text-sm">{REPLACE_SESSION_QUESTION}</ModalBody>
         <ModalFooter>
           <Button variant="flat" autoFocus onPress={() => answer(false)}>

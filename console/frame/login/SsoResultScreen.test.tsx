@@ -68,7 +68,7 @@ describe("a sign-in result the page did not ask for", () => {
     renderResult(`ok=1&ticket=${freshTicket()}`);
 
     if (asks) {
-      expect(await screen.findByText(QUESTION)).toBeInTheDocument();
+      expect(await screen.findByRole("alertdialog", { name: QUESTION })).toBeInTheDocument();
       expect(exchanges()).toHaveLength(0);
     } else {
       await waitFor(() => expect(exchanges()).toHaveLength(1));
