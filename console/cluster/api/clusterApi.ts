@@ -1,4 +1,5 @@
 import { buildQueryString, clusterRequest } from "../../frame/api";
+import { readArtifacts, readDecisions, readSummary, readTasks } from "./records";
 import type { AutoscaleConfig, Billing, ClusterSummary, DispatchDecisionList, TaskArtifactList, TaskList } from "./types";
 
 export interface ListTasksParams {
@@ -15,22 +16,31 @@ const taskPath = (id: string) => `${tasksPath}/${encodeURIComponent(id)}`;
 
 /** The cluster endpoints the views use, one typed operation each. */
 export const clusterApi = {
-  getStatsSummary: (options: CallOptions = {}) =>
-    clusterRequest<ClusterSummary>("/buyer/cluster/stats/summary", options),
+  getStatsSummary: async (options: CallOptions = {}): Promise<ClusterSummary> =>
+    readSummary(await clusterRequest<unknown>("/buyer/cluster/stats/summary", options)),
 
-  listTasks: (params: ListTasksParams, options: CallOptions = {}) =>
-    clusterRequest<TaskList>(`${tasksPath}${buildQueryString({ status: params.status, limit: params.limit })}`, options),
+  listTasks: async (params: ListTasksParams, options: CallOptions = {}): Promise<TaskList> => {
+    const body = await clusterRequest<{ tasks?: unknown } | null>(
+      `${tasksPath}${buildQueryString({ status: params.status, limit: params.limit })}`,
+      options,
+    );
+    return { ...body, tasks: readTasks(body?.tasks) };
+  },
 
   retryTask: (id: string) => clusterRequest<unknown>(`${taskPath(id)}/retry`, { method: "POST" }),
 
   cancelTask: (id: string) => clusterRequest<unknown>(`${taskPath(id)}/cancel`, { method: "POST" }),
 
   /** Dispatch decisions are filed under the business task id, not the cluster task id. */
-  getTaskDecisions: (buyerTaskId: string, options: CallOptions = {}) =>
-    clusterRequest<DispatchDecisionList>(`${taskPath(buyerTaskId)}/decision`, options),
+  getTaskDecisions: async (buyerTaskId: string, options: CallOptions = {}): Promise<DispatchDecisionList> => {
+    const body = await clusterRequest<{ decisions?: unknown } | null>(`${taskPath(buyerTaskId)}/decision`, options);
+    return { ...body, decisions: readDecisions(body?.decisions) };
+  },
 
-  listTaskArtifacts: (id: string, options: CallOptions = {}) =>
-    clusterRequest<TaskArtifactList>(`${taskPath(id)}/artifacts`, options),
+  listTaskArtifacts: async (id: string, options: CallOptions = {}): Promise<TaskArtifactList> => {
+    const body = await clusterRequest<{ artifacts?: unknown } | null>(`${taskPath(id)}/artifacts`, options);
+    return { ...body, artifacts: readArtifacts(body?.artifacts) };
+  },
 
   getAutoscale: (options: CallOptions = {}) => clusterRequest<AutoscaleConfig>(autoscalePath, options),
 
