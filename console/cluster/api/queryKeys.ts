@@ -13,8 +13,12 @@ export const clusterKeys = {
   failures: () => ["cluster.tasks.failures"] as const,
   decision: (buyerTaskId: string) => ["cluster.decision", buyerTaskId] as const,
   artifacts: (taskId: string) => ["cluster.task.artifacts", taskId] as const,
-  /** Every node list, whatever its filters. */
-  nodesAll: () => ["cluster", "nodes"] as const,
+  autoscale: () => ["cluster", "autoscale"] as const,
+  billing30d: () => ["cluster", "billing", "30d"] as const,
+  /** The unfiltered node list; every node list key starts with "cluster", "nodes". */
+  nodesAll: () => ["cluster", "nodes", "all"] as const,
+  /** Every node list, whatever its filters: what a node action marks stale. */
+  nodeLists: () => ["cluster", "nodes"] as const,
   nodes: (region: string, status: string) => ["cluster", "nodes", region, status] as const,
   /** Shared by the fleet view and the add-node dialog: both hold a VM record list here. */
   vmFleet: () => ["cluster", "vm-fleet"] as const,

@@ -1,3 +1,4 @@
+import { externalLink } from "../../frame/addresses/addressRules";
 import { loadErrorMessage } from "../../frame/api";
 import { toastError, toastWarning } from "../../frame/ui/toast";
 import { clusterApi } from "../api/clusterApi";
@@ -25,5 +26,10 @@ export async function downloadDebugBundle(taskId: string): Promise<void> {
     toastWarning("下载 URL 未颁发");
     return;
   }
-  window.open(bundle.downloadUrl, "_blank", "noopener,noreferrer");
+  const link = externalLink(bundle.downloadUrl);
+  if (!link) {
+    toastError("下载 URL 不是 http(s) 地址,未打开");
+    return;
+  }
+  window.open(link, "_blank", "noopener,noreferrer");
 }

@@ -1,10 +1,10 @@
 import { Button, Modal, ModalBody, ModalContent, ModalFooter, ModalHeader } from "@heroui/react";
-import type { NodeRecord } from "../api/types";
+import type { ClusterNode } from "../api/types";
 
 interface DeleteNodeDialogProps {
-  node: NodeRecord | null;
+  node: ClusterNode | null;
   onCancel: () => void;
-  onConfirm: (node: NodeRecord) => void;
+  onConfirm: (node: ClusterNode) => void;
 }
 
 /** Asks once before a node is deleted; confirming closes the dialog while the request runs. */

@@ -43,7 +43,7 @@ export function EnrolVmPanel() {
     try {
       const result = await buyerApi.enrollVmsBulk<BulkEnrolResult>(chosen);
       setOutcome(addNodeEnrolLine(result));
-      void queryClient.invalidateQueries({ queryKey: clusterKeys.nodesAll() });
+      void queryClient.invalidateQueries({ queryKey: clusterKeys.nodeLists() });
       void queryClient.invalidateQueries({ queryKey: clusterKeys.vmFleet() });
     } catch (error) {
       setOutcome({ failed: true, text: `下发失败:${loadErrorMessage(error)}` });

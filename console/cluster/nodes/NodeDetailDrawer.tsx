@@ -1,12 +1,12 @@
 import { Chip, Drawer, DrawerBody, DrawerContent, DrawerHeader } from "@heroui/react";
 import { SectionCard } from "../../frame/ui";
-import type { NodeRecord } from "../api/types";
+import type { ClusterNode } from "../api/types";
 import { NodeStatusChip } from "../components/NodeStatusChip";
 import { DetailRow } from "../detail/DetailRow";
 import { formatAbsoluteTime } from "../format/time";
 import { admissionReasonOf, capabilityLines } from "./nodeRules";
 
-function NodeDetailBody({ node }: { node: NodeRecord }) {
+function NodeDetailBody({ node }: { node: ClusterNode }) {
   const reason = admissionReasonOf(node);
   const capabilities = capabilityLines(node.capabilities);
   const marketplaces = node.allowedMarketplaces ?? [];
@@ -64,7 +64,7 @@ function NodeDetailBody({ node }: { node: NodeRecord }) {
 }
 
 /** The node as it was when its drawer opened. */
-export function NodeDetailDrawer({ node, onClose }: { node: NodeRecord | null; onClose: () => void }) {
+export function NodeDetailDrawer({ node, onClose }: { node: ClusterNode | null; onClose: () => void }) {
   return (
     <Drawer isOpen={node !== null} onOpenChange={(open) => !open && onClose()} placement="right" size="md">
       <DrawerContent>

@@ -1,6 +1,6 @@
 import { Button, Tooltip } from "@heroui/react";
 import type { KeyboardEvent } from "react";
-import type { NodeRecord } from "../api/types";
+import type { ClusterNode } from "../api/types";
 import { NodeStatusChip } from "../components/NodeStatusChip";
 import { SkeletonRows } from "../components/SkeletonRows";
 import { formatAbsoluteTime } from "../format/time";
@@ -15,15 +15,15 @@ const ACTION_BUTTONS: Record<NodeAction, { label: string; color: "warning" | "su
 };
 
 interface NodeTableProps {
-  nodes: NodeRecord[] | undefined;
-  onOpen: (node: NodeRecord) => void;
+  nodes: ClusterNode[] | undefined;
+  onOpen: (node: ClusterNode) => void;
   /** Drain and online run at once; delete asks first. */
-  onAction: (node: NodeRecord, action: NodeAction) => void;
+  onAction: (node: ClusterNode, action: NodeAction) => void;
   isPending: (nodeId: string, action: NodeAction) => boolean;
 }
 
 export function NodeTable({ nodes, onOpen, onAction, isPending }: NodeTableProps) {
-  const openOnEnter = (event: KeyboardEvent, node: NodeRecord) => {
+  const openOnEnter = (event: KeyboardEvent, node: ClusterNode) => {
     if (event.key === "Enter" && event.target === event.currentTarget) onOpen(node);
   };
   return (

@@ -3,13 +3,13 @@ import { screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import { BuyerAdminApiProvider } from "../../frame/api";
-import type { NodeRecord, VmRecord } from "../api/types";
+import type { ClusterNode, VmRecord } from "../api/types";
 import { renderView, stubClusterServer } from "../testing/renderView";
 import NodesPage from "./NodesPage";
 
 vi.mock("@heroui/react", async (original) => ({ ...(await original<object>()), addToast: vi.fn() }));
 
-const node = (id: string, patch: Partial<NodeRecord>): NodeRecord => ({
+const node = (id: string, patch: Partial<ClusterNode>): ClusterNode => ({
   id,
   nodeName: id,
   region: "us-west-2",
@@ -116,6 +116,7 @@ describe("NodesPage", { timeout: 30_000 }, () => {
     expect(within(dialog).getByRole("button", { name: "设为集群节点" })).toBeDisabled();
 
     await userEvent.click(within(dialog).getByRole("button", { name: "知道了" }));
+    await vi.waitFor(() => expect(screen.queryByRole("dialog")).not.toBeInTheDocument());
     await userEvent.click(screen.getByRole("button", { name: "添加节点" }));
     const reopened = await screen.findByRole("dialog", { name: /添加集群节点/ });
     await within(reopened).findByText("alpha");

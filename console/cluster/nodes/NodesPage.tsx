@@ -5,7 +5,7 @@ import { useMemo, useState } from "react";
 import { LoadErrorPanel, useBuyerApiWithOps } from "../../frame/api";
 import { EmptyState, FilterBar, PageHeader } from "../../frame/ui";
 import { clusterKeys } from "../api/queryKeys";
-import type { NodeList, NodeRecord } from "../api/types";
+import type { ClusterNodeList, ClusterNode } from "../api/types";
 import { AddNodeDialog } from "./AddNodeDialog";
 import { DeleteNodeDialog } from "./DeleteNodeDialog";
 import { NodeDetailDrawer } from "./NodeDetailDrawer";
@@ -27,14 +27,14 @@ export default function NodesPage() {
   const { buyerApi } = useBuyerApiWithOps();
   const [region, setRegion] = useState("");
   const [status, setStatus] = useState("");
-  const [shown, setShown] = useState<NodeRecord | null>(null);
-  const [deleting, setDeleting] = useState<NodeRecord | null>(null);
+  const [shown, setShown] = useState<ClusterNode | null>(null);
+  const [deleting, setDeleting] = useState<ClusterNode | null>(null);
   const [adding, setAdding] = useState(false);
   const { run, isPending } = useNodeActions();
 
   const list = useQuery({
     queryKey: clusterKeys.nodes(region, status),
-    queryFn: async () => (await buyerApi.listClusterNodes<NodeList>({ region, status })).nodes ?? [],
+    queryFn: async () => (await buyerApi.listClusterNodes<ClusterNodeList>({ region, status })).nodes ?? [],
     refetchInterval: 8_000,
     // A new filter keeps the last rows on screen until its own answer arrives.
     placeholderData: keepPreviousData,
@@ -42,7 +42,7 @@ export default function NodesPage() {
   const nodes = list.data;
   const counts = useMemo(() => (nodes ? countNodes(nodes) : undefined), [nodes]);
 
-  const onAction = (node: NodeRecord, action: NodeAction) => {
+  const onAction = (node: ClusterNode, action: NodeAction) => {
     if (action === "delete") setDeleting(node);
     else void run(node.id, action);
   };

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
-import type { NodeRecord } from "../api/types";
+import type { ClusterNode } from "../api/types";
 import { admissionReasonOf, capabilityLines, countNodes, nodeActions } from "./nodeRules";
 
-const node = (patch: Partial<NodeRecord>): NodeRecord => ({
+const node = (patch: Partial<ClusterNode>): ClusterNode => ({
   id: "n",
   nodeName: "edge",
   region: "us-west-2",

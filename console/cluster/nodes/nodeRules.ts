@@ -1,4 +1,4 @@
-import type { NodeRecord } from "../api/types";
+import type { ClusterNode } from "../api/types";
 
 // What the nodes view derives from node records.
 
@@ -20,7 +20,7 @@ export interface NodeCounts {
   activeTasks: number;
 }
 
-export function countNodes(nodes: readonly NodeRecord[]): NodeCounts {
+export function countNodes(nodes: readonly ClusterNode[]): NodeCounts {
   const of = (status: string) => nodes.filter((n) => n.status === status).length;
   return {
     total: nodes.length,
@@ -41,5 +41,5 @@ export function capabilityLines(capabilities: Record<string, unknown> | undefine
 }
 
 /** The reason admission has not passed, for a provisioning node that reports one. */
-export const admissionReasonOf = (node: NodeRecord): string | undefined =>
+export const admissionReasonOf = (node: ClusterNode): string | undefined =>
   node.status === "provisioning" && node.admissionReason ? node.admissionReason : undefined;

@@ -23,7 +23,7 @@ export function useNodeActions() {
         if (action === "drain") await buyerApi.drainClusterNode(nodeId);
         else if (action === "online") await buyerApi.onlineClusterNode(nodeId);
         else await buyerApi.deleteClusterNode(nodeId);
-        void queryClient.invalidateQueries({ queryKey: clusterKeys.nodesAll() });
+        void queryClient.invalidateQueries({ queryKey: clusterKeys.nodeLists() });
       } catch (error) {
         toastError(loadErrorMessage(error));
       } finally {

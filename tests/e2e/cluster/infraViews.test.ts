@@ -2,7 +2,7 @@ import { mkdir } from "node:fs/promises";
 import path from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
-import type { NodeList, PoolState, VmRecord } from "../../../console/cluster/api/types";
+import type { ClusterNodeList, PoolState, VmRecord } from "../../../console/cluster/api/types";
 import { launchBrowser, outputDir, signInAs, startSimulator, type LaunchedBrowser, type RunningSimulator } from "../harness";
 import { clusterReader } from "./clusterApiClient";
 
@@ -89,7 +89,7 @@ describe("VM fleet", () => {
 
 describe("cluster nodes", () => {
   test("drains a node, sees it leave, and brings it back online", async () => {
-    const { nodes } = await get<NodeList>("/buyer/cluster/nodes?status=online");
+    const { nodes } = await get<ClusterNodeList>("/buyer/cluster/nodes?status=online");
     const victim = nodes[0]!;
     await page.goto(`${sim.baseUrl}/nodes`);
     const row = page.locator(`tr[data-node-id="${victim.id}"]`);
@@ -115,7 +115,7 @@ describe("cluster nodes", () => {
 
   test("the status choice filters the list and the cards count only what is shown", async () => {
     await setPaused(true);
-    const { nodes } = await get<NodeList>("/buyer/cluster/nodes?status=offline");
+    const { nodes } = await get<ClusterNodeList>("/buyer/cluster/nodes?status=offline");
     await page.goto(`${sim.baseUrl}/nodes`);
     await page.locator("tr[data-node-id]").first().waitFor();
     await page.getByRole("button", { name: /状态筛选/ }).click();
