@@ -156,7 +156,10 @@ describe("browser pool", () => {
     await panel.locator(`tr[data-port="${instance.port}"]`).waitFor();
     await shot("browser-pool");
 
-    await panel.getByRole("button", { name: `销毁实例 :${instance.port}` }).click();
+    // A row at the window's lower edge leaves its popover no room; bring it to the middle first.
+    const row = panel.locator(`tr[data-port="${instance.port}"]`);
+    await row.evaluate((el) => el.scrollIntoView({ block: "center" }));
+    await row.getByRole("button", { name: `销毁实例 :${instance.port}` }).click();
     await page.getByText("节点会自动重建一个干净实例补位。").waitFor();
     await page.getByRole("button", { name: "确认销毁" }).click();
     await page.getByText(`实例 :${instance.port} 已销毁,节点将自动重建`).first().waitFor();
