@@ -5,7 +5,7 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import net from 'node:net';
-import { startSim, call, rawRequest, signIn } from './harness.mjs';
+import { startSim, call, rawRequest, signIn, openEventStream } from './harness.mjs';
 
 const waitFor = async (what, check, timeoutMs = 15000) => {
   const until = Date.now() + timeoutMs;
@@ -56,19 +56,28 @@ describe('request bodies and text', () => {
   });
 
   test('JSON nested 50,000 deep is refused, and the server lives on', async () => {
-    const deep = '['.repeat(50000) + ']'.repeat(50000);
-    const sends = [
-      () => call(sim, '/auth/headless-login', { method: 'POST', body: deep }),
-      () => call(sim, '/users/me/notifications', { method: 'PATCH', tokens, body: `{"a":${deep}}` }),
-      () => call(sim, '/__sim/events', { method: 'POST', raw: true, body: `{"orgId":"ent-demo","type":"task.failed","data":${deep}}` }),
-      () => call(sim, '/__sim/faults', { method: 'PUT', raw: true, body: `{"latencyMs":${deep}}` }),
-    ];
-    for (const send of sends) {
-      const res = await send();
-      assert.equal(res.status, 400);
-      assert.match(res.body.message, /嵌套/);
+    const nested = (depth) => '['.repeat(depth) + ']'.repeat(depth);
+    const deep = nested(50000);
+    // Half a million levels still fit the body limit; written out to an open stream they used
+    // to overflow the stack.
+    const deepest = nested(500000);
+    const stream = await openEventStream(sim, tokens.access_token);
+    try {
+      const sends = [
+        () => call(sim, '/auth/headless-login', { method: 'POST', body: deep }),
+        () => call(sim, '/users/me/notifications', { method: 'PATCH', tokens, body: `{"a":${deep}}` }),
+        () => call(sim, '/__sim/faults', { method: 'PUT', raw: true, body: `{"latencyMs":${deep}}` }),
+        () => call(sim, '/__sim/events', { method: 'POST', raw: true, body: `{"orgId":"ent-demo","type":"task.failed","data":${deepest}}` }),
+      ];
+      for (const send of sends) {
+        const res = await send();
+        assert.equal(res.status, 400);
+        assert.match(res.body.message, /嵌套/);
+      }
+      assert.equal((await call(sim, '/auth/sso/enforce-status?company=demo')).status, 200);
+    } finally {
+      stream.close();
     }
-    assert.equal((await call(sim, '/auth/sso/enforce-status?company=demo')).status, 200);
   });
 
   test('bytes that are not UTF-8 anywhere in a request get 400, never a reset', async () => {
@@ -125,16 +134,20 @@ test('out of file descriptors, the server waits instead of spinning, and recover
     const fields = readFileSync(`/proc/${sim.process.pid}/stat`, 'utf8').split(') ')[1].split(' ');
     return (Number(fields[11]) + Number(fields[12])) / 100; // utime + stime, in clock ticks
   };
-  const held = await idleConnections(sim, 60);
   try {
-    await new Promise((r) => setTimeout(r, 300));
-    const before = cpuSeconds();
-    await new Promise((r) => setTimeout(r, 1500));
-    const used = cpuSeconds() - before;
-    assert.ok(used < 0.3, `the server used ${used.toFixed(2)} s of CPU in 1.5 s while it could not accept`);
+    const held = await idleConnections(sim, 60);
+    try {
+      await new Promise((r) => setTimeout(r, 300));
+      const before = cpuSeconds();
+      await new Promise((r) => setTimeout(r, 2000));
+      // Spinning takes whatever share of a core the machine leaves it; waiting takes next to none.
+      const used = cpuSeconds() - before;
+      assert.ok(used < 0.1, `the server used ${used.toFixed(2)} s of CPU in 2 s while it could not accept`);
+    } finally {
+      held.close();
+    }
+    await waitFor('the server to answer again', async () => (await call(sim, '/auth/sso/enforce-status?company=demo')).status === 200);
   } finally {
-    held.close();
+    await sim.stop();
   }
-  await waitFor('the server to answer again', async () => (await call(sim, '/auth/sso/enforce-status?company=demo')).status === 200);
-  await sim.stop();
 });
