@@ -9,6 +9,9 @@ namespace tarvel::platform {
 
 std::uint32_t process_id();
 
+// Whether a process with this id exists (it may belong to another user).
+bool process_exists(std::uint32_t pid);
+
 // Full path of the running program, when the system can tell it.
 std::optional<std::filesystem::path> executable_path();
 
