@@ -57,6 +57,7 @@ std::expected<void, std::string> fit_and_show_main_window(GtkWindow* window) {
     return fitted;
   }
   install_window_fit_handler(window, monitor_key_of(window));
+  refit_when_first_shown(window);
   gtk_widget_show(GTK_WIDGET(window));
   return {};
 }

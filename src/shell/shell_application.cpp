@@ -116,6 +116,46 @@ int on_command_line(GApplication* /*app*/, GApplicationCommandLine* command_line
   return 0;
 }
 
+// Whether an instance already runs in this session: it then owns the application id on the
+// session bus. Asked before GTK is initialised, so a later launch needs no display.
+bool instance_is_running() {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (bus == nullptr) {
+    g_clear_error(&error);
+    return false;
+  }
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", std::string(application_id).c_str()), G_VARIANT_TYPE("(b)"),
+      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+  gboolean owned = FALSE;
+  if (reply != nullptr) {
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+  }
+  g_clear_error(&error);
+  g_object_unref(bus);
+  return owned != FALSE;
+}
+
+int refuse_local_command_line(GApplication* /*app*/, GApplicationCommandLine* /*command_line*/,
+                              gpointer /*data*/) {
+  // The running instance ended between the question and the hand-over.
+  return fail_to_run("the running instance has just ended; start the program again");
+}
+
+// A later launch: forwards its command line (arguments and working directory) to the running
+// instance over the session bus and ends with that instance's answer.
+int hand_over(int argc, char** argv) {
+  GApplication* app =
+      g_application_new(std::string(application_id).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+  g_signal_connect(app, "command-line", G_CALLBACK(refuse_local_command_line), nullptr);
+  const int status = g_application_run(app, argc, argv);
+  g_object_unref(app);
+  return status;
+}
+
 }  // namespace
 
 int run_application(int argc, char** argv) {
@@ -132,6 +172,9 @@ int run_application(int argc, char** argv) {
     return fail_to_run("--automation is not available in this build");
   }
 
+  if (instance_is_running()) {
+    return hand_over(argc, argv);
+  }
   if (gtk_init_check(&argc, &argv) == FALSE) {
     return fail_to_run("cannot open the display (set DISPLAY or WAYLAND_DISPLAY)");
   }

@@ -54,10 +54,10 @@ function openedUrls() {
 }
 
 // Runs the program again, as a launcher or the desktop would; it must hand over and exit.
-function launchAgain(args) {
+function launchAgain(args, launchEnv = env) {
   return new Promise((resolve, reject) => {
     const started = Date.now();
-    const child = spawn(program, args, { env, stdio: 'ignore' });
+    const child = spawn(program, args, { env: launchEnv, stdio: 'ignore' });
     const timer = setTimeout(() => {
       child.kill('SIGKILL');
       reject(new Error(`a later launch with ${JSON.stringify(args)} did not exit`));
@@ -211,6 +211,16 @@ describe('desktop program', () => {
     );
     assert.deepEqual(await invoke('take_pending_launcher_handoffs', {}), { ok: true, value: [ticket] });
     assert.deepEqual(await invoke('take_pending_launcher_handoffs', {}), { ok: true, value: [] });
+  });
+
+  test('a later launch without a display still hands its arguments over', async () => {
+    const ticket = 'fedcba9876543210fedcba9876543210fedcba98';
+    const { DISPLAY: _display, WAYLAND_DISPLAY: _wayland, ...withoutDisplay } = env;
+    assert.equal((await launchAgain([`--handoff=${ticket}`], withoutDisplay)).code, 0);
+    await waitFor('the handed-over ticket', async () =>
+      (await recordedEvents()).some(([name, payload]) => name === 'launcher-handoff' && payload === ticket),
+    );
+    assert.deepEqual(await invoke('take_pending_launcher_handoffs', {}), { ok: true, value: [ticket] });
   });
 
   test('an SSO result link as the only argument of a later launch is queued and announced twice', async () => {
