@@ -26,7 +26,7 @@ std::expected<std::optional<std::string>, std::string> optional_text(const nlohm
 }
 
 // Larger files are not the tool's configuration.
-constexpr std::size_t kMaxConfigBytes = 1024 * 1024;
+constexpr std::size_t kMaxConfigBytes = std::size_t{1024} * 1024;
 
 // Whether others may create entries in `dir` (as in /tmp, where the file goes without a home).
 bool others_may_write(const std::filesystem::path& dir) {

@@ -23,10 +23,10 @@ std::string current_process_name() {
 }
 
 void append_logout_record(const SessionPaths& paths, std::int64_t at) {
-  // Never through a link planted under the log's name; a failure only loses the line.
-  (void)platform::append_private_file(
-      paths.audit_log,
-      logout_audit_line(at, platform::process_id(), current_process_name()) + '\n');
+  // Never through a link planted under the log's name. A failure only loses the line; the
+  // logout stands.
+  const auto line = logout_audit_line(at, platform::process_id(), current_process_name()) + '\n';
+  [[maybe_unused]] const auto appended = platform::append_private_file(paths.audit_log, line);
 }
 
 }  // namespace tarvel::session

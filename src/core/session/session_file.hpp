@@ -13,7 +13,7 @@
 namespace tarvel::session {
 
 // The largest session file that is read; anything larger is invalid.
-inline constexpr std::size_t kMaxSessionFileBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxSessionFileBytes = std::size_t{1024} * 1024;
 
 // Whether the runtime directory can be trusted with the session: it belongs to this user and
 // nobody else may write to it. Anyone else could plant a session or swap files there.
