@@ -6,4 +6,6 @@ export const clusterPages: Partial<Record<string, React.LazyExoticComponent<Reac
   "/": React.lazy(() => import("./dashboard/DashboardPage")),
   "/tasks/live": React.lazy(() => import("./queue/LiveQueuePage")),
   "/tasks/failures": React.lazy(() => import("./failures/FailureAnalysisPage")),
+  "/cluster/logs": React.lazy(() => import("./logs/LogsPage")),
+  "/cluster/capacity": React.lazy(() => import("./capacity/CapacityPage")),
 };

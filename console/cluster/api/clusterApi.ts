@@ -1,5 +1,12 @@
 import { buildQueryString, clusterRequest } from "../../frame/api";
-import type { ClusterSummary, DispatchDecisionList, TaskArtifactList, TaskList } from "./types";
+import type {
+  ClusterSummary,
+  DispatchDecisionList,
+  NodeLogPage,
+  NodeScoreList,
+  TaskArtifactList,
+  TaskList,
+} from "./types";
 
 export interface ListTasksParams {
   /** One status or a comma-separated set ("running,dispatched"); all statuses when absent. */
@@ -11,6 +18,7 @@ type CallOptions = { signal?: AbortSignal };
 
 const tasksPath = "/buyer/cluster/tasks";
 const taskPath = (id: string) => `${tasksPath}/${encodeURIComponent(id)}`;
+const nodePath = (id: string) => `/buyer/cluster/nodes/${encodeURIComponent(id)}`;
 
 /** The cluster endpoints the views use, one typed operation each. */
 export const clusterApi = {
@@ -30,4 +38,10 @@ export const clusterApi = {
 
   listTaskArtifacts: (id: string, options: CallOptions = {}) =>
     clusterRequest<TaskArtifactList>(`${taskPath(id)}/artifacts`, options),
+
+  /** The newest `limit` lines of a node's agent log, oldest first. */
+  getNodeLogs: (nodeId: string, params: { limit: number }, options: CallOptions = {}) =>
+    clusterRequest<NodeLogPage>(`${nodePath(nodeId)}/logs${buildQueryString({ limit: params.limit })}`, options),
+
+  getNodeScores: (options: CallOptions = {}) => clusterRequest<NodeScoreList>("/buyer/cluster/nodes/scores", options),
 };

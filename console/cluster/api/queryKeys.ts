@@ -13,4 +13,8 @@ export const clusterKeys = {
   failures: () => ["cluster.tasks.failures"] as const,
   decision: (buyerTaskId: string) => ["cluster.decision", buyerTaskId] as const,
   artifacts: (taskId: string) => ["cluster.task.artifacts", taskId] as const,
+  /** The unfiltered node list; shared by every view that offers a node picker. */
+  nodesAll: () => ["cluster", "nodes", "all"] as const,
+  nodeLogs: (nodeId: string) => ["cluster", "logs", nodeId] as const,
+  nodeScores: () => ["cluster.node.scores"] as const,
 };
