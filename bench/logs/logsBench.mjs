@@ -3,7 +3,8 @@
 //   node bench/logs/logsBench.mjs [--rate 100] [--poll-seconds 30]
 //
 // Measures, with Debian's Chromium driving the built console against tarvel-core-sim:
-//   - the longest main-thread task (trace "RunTask" events of the page's main thread) while
+//   - the longest main-thread task (trace "RunTask" events of the page's main thread, wall time
+//     and the thread's own CPU time) while
 //     the view re-reads every 3 s with 5,000 lines kept, and while a keyword is typed,
 //   - the tasks over 50 ms in both windows,
 //   - the log rows and all elements in the page.
@@ -69,13 +70,16 @@ async function traceTasks(browser, page, during) {
       .filter((e) => e.name === "thread_name" && e.args?.name === "CrRendererMain")
       .map((e) => `${e.pid}:${e.tid}`),
   );
-  const tasks = events
-    .filter((e) => e.name === "RunTask" && e.ph === "X" && mainThreads.has(`${e.pid}:${e.tid}`))
-    .map((e) => e.dur / 1000);
+  const runs = events.filter((e) => e.name === "RunTask" && e.ph === "X" && mainThreads.has(`${e.pid}:${e.tid}`));
+  const wall = runs.map((e) => e.dur / 1000);
+  // Thread time leaves out the time the thread waited for a core (the machine is shared).
+  const cpu = runs.map((e) => (e.tdur ?? e.dur) / 1000);
   return {
-    tasks: tasks.length,
-    longestMs: +Math.max(0, ...tasks).toFixed(1),
-    over50ms: tasks.filter((ms) => ms > 50).length,
+    tasks: runs.length,
+    longestMs: +Math.max(0, ...wall).toFixed(1),
+    over50ms: wall.filter((ms) => ms > 50).length,
+    longestCpuMs: +Math.max(0, ...cpu).toFixed(1),
+    cpuOver50ms: cpu.filter((ms) => ms > 50).length,
   };
 }
 
@@ -134,7 +138,8 @@ try {
     logRows: document.querySelectorAll("[data-log-row]").length,
     elements: document.getElementsByTagName("*").length,
   }));
-  const result = { linesPerSecond: rate, keptLines: await kept(), fillSeconds, polling: { seconds: pollMs / 1000, ...polling }, typing, dom };
+  const load = (await import("node:os")).loadavg()[0];
+  const result = { loadAverage: +load.toFixed(1), linesPerSecond: rate, keptLines: await kept(), fillSeconds, polling: { seconds: pollMs / 1000, ...polling }, typing, dom };
   await mkdir(path.dirname(resultFile), { recursive: true });
   await writeFile(resultFile, JSON.stringify(result, null, 2));
   console.log(JSON.stringify(result, null, 2));

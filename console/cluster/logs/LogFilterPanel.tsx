@@ -1,5 +1,5 @@
 import { Button, Chip, Input, Select, SelectItem } from "@heroui/react";
-import type { Key } from "react";
+import { memo, type Key } from "react";
 import { Download, RefreshCw } from "lucide-react";
 import { SectionCard } from "../../frame/ui";
 import type { NodeRecord } from "../api/types";
@@ -8,12 +8,15 @@ import { LOG_COMPONENTS, LOG_LEVELS, type LogFilters } from "./logRules";
 
 const ALL = "all";
 
-interface LogFilterPanelProps {
+interface LogFilterFieldsProps {
   nodes: readonly NodeRecord[];
   nodeId: string | null;
   onNodeChange: (nodeId: string | null) => void;
   filters: LogFilters;
   onFiltersChange: (filters: LogFilters) => void;
+}
+
+interface LogFilterPanelProps extends LogFilterFieldsProps {
   refreshing: boolean;
   onRefresh: () => void;
   onExport: () => void;
@@ -28,7 +31,8 @@ function firstKey(keys: "all" | Set<Key>): string {
   return key === undefined ? ALL : String(key);
 }
 
-export function LogFilterPanel(props: LogFilterPanelProps) {
+// The four fields stay out of the 3-second re-reads: only the busy refresh button changes then.
+const LogFilterFields = memo(function LogFilterFields(props: LogFilterFieldsProps) {
   const { nodes, nodeId, filters, onFiltersChange } = props;
   const choice = (value: string) => (value ? [value] : [ALL]);
   const fromChoice = (keys: "all" | Set<Key>) => {
@@ -37,71 +41,84 @@ export function LogFilterPanel(props: LogFilterPanelProps) {
   };
 
   return (
+    <div className="grid grid-cols-1 gap-3 md:grid-cols-2 xl:grid-cols-4">
+      <Select
+        label="节点"
+        labelPlacement="outside"
+        placeholder="选择节点"
+        size="sm"
+        isDisabled={nodes.length === 0}
+        items={nodes}
+        selectedKeys={nodeId ? [nodeId] : []}
+        onSelectionChange={(keys) => {
+          const key = firstKey(keys);
+          props.onNodeChange(key === ALL ? null : key);
+        }}
+      >
+        {(node) => {
+          const status = nodeStatusStyle(node.status);
+          return (
+            <SelectItem key={node.id} textValue={node.nodeName}>
+              <div className="flex items-center justify-between gap-2">
+                <span className="min-w-0 truncate">
+                  {node.nodeName} <span className="text-[11px] text-default-400">{node.region}</span>
+                </span>
+                <Chip size="sm" variant="dot" color={pickerTone(node.status)}>
+                  {status.label}
+                </Chip>
+              </div>
+            </SelectItem>
+          );
+        }}
+      </Select>
+      <Select
+        label="级别"
+        labelPlacement="outside"
+        size="sm"
+        disallowEmptySelection
+        selectedKeys={choice(filters.level)}
+        onSelectionChange={(keys) => onFiltersChange({ ...filters, level: fromChoice(keys) })}
+      >
+        {[ALL, ...LOG_LEVELS].map((level) => (
+          <SelectItem key={level}>{level === ALL ? "全部" : level}</SelectItem>
+        ))}
+      </Select>
+      <Select
+        label="组件"
+        labelPlacement="outside"
+        size="sm"
+        disallowEmptySelection
+        selectedKeys={choice(filters.component)}
+        onSelectionChange={(keys) => onFiltersChange({ ...filters, component: fromChoice(keys) })}
+      >
+        {[ALL, ...LOG_COMPONENTS].map((component) => (
+          <SelectItem key={component}>{component === ALL ? "全部" : component}</SelectItem>
+        ))}
+      </Select>
+      <Input
+        label="关键词"
+        labelPlacement="outside"
+        placeholder=" "
+        size="sm"
+        isClearable
+        value={filters.keyword}
+        onValueChange={(keyword) => onFiltersChange({ ...filters, keyword })}
+      />
+    </div>
+  );
+});
+
+export function LogFilterPanel(props: LogFilterPanelProps) {
+  const { nodeId } = props;
+  return (
     <SectionCard title="日志过滤">
-      <div className="grid grid-cols-1 gap-3 md:grid-cols-2 xl:grid-cols-4">
-        <Select
-          label="节点"
-          labelPlacement="outside"
-          placeholder="选择节点"
-          size="sm"
-          isDisabled={nodes.length === 0}
-          items={nodes}
-          selectedKeys={nodeId ? [nodeId] : []}
-          onSelectionChange={(keys) => {
-            const key = firstKey(keys);
-            props.onNodeChange(key === ALL ? null : key);
-          }}
-        >
-          {(node) => {
-            const status = nodeStatusStyle(node.status);
-            return (
-              <SelectItem key={node.id} textValue={node.nodeName}>
-                <div className="flex items-center justify-between gap-2">
-                  <span className="min-w-0 truncate">
-                    {node.nodeName} <span className="text-[11px] text-default-400">{node.region}</span>
-                  </span>
-                  <Chip size="sm" variant="dot" color={pickerTone(node.status)}>
-                    {status.label}
-                  </Chip>
-                </div>
-              </SelectItem>
-            );
-          }}
-        </Select>
-        <Select
-          label="级别"
-          labelPlacement="outside"
-          size="sm"
-          disallowEmptySelection
-          selectedKeys={choice(filters.level)}
-          onSelectionChange={(keys) => onFiltersChange({ ...filters, level: fromChoice(keys) })}
-        >
-          {[ALL, ...LOG_LEVELS].map((level) => (
-            <SelectItem key={level}>{level === ALL ? "全部" : level}</SelectItem>
-          ))}
-        </Select>
-        <Select
-          label="组件"
-          labelPlacement="outside"
-          size="sm"
-          disallowEmptySelection
-          selectedKeys={choice(filters.component)}
-          onSelectionChange={(keys) => onFiltersChange({ ...filters, component: fromChoice(keys) })}
-        >
-          {[ALL, ...LOG_COMPONENTS].map((component) => (
-            <SelectItem key={component}>{component === ALL ? "全部" : component}</SelectItem>
-          ))}
-        </Select>
-        <Input
-          label="关键词"
-          labelPlacement="outside"
-          placeholder=" "
-          size="sm"
-          isClearable
-          value={filters.keyword}
-          onValueChange={(keyword) => onFiltersChange({ ...filters, keyword })}
-        />
-      </div>
+      <LogFilterFields
+        nodes={props.nodes}
+        nodeId={nodeId}
+        onNodeChange={props.onNodeChange}
+        filters={props.filters}
+        onFiltersChange={props.onFiltersChange}
+      />
       <div className="mt-3 flex justify-end gap-2">
         <Button
           size="sm"

@@ -1,11 +1,11 @@
 import { Button, Skeleton, Switch } from "@heroui/react";
 import { useQuery } from "@tanstack/react-query";
 import { FileSearch, Pause, Play, ScrollText, Server } from "lucide-react";
-import { useDeferredValue, useMemo, useReducer, useState } from "react";
+import { useCallback, useDeferredValue, useMemo, useReducer, useState } from "react";
 import { LoadErrorPanel, useBuyerApiWithOps } from "../../frame/api";
 import { EmptyState, PageHeader, SectionCard } from "../../frame/ui";
 import { clusterKeys } from "../api/queryKeys";
-import type { NodeList } from "../api/types";
+import type { NodeList, NodeRecord } from "../api/types";
 import { exportLogLines } from "./exportLogLines";
 import { followReducer, INITIAL_FOLLOW } from "./followState";
 import { LogFilterPanel } from "./LogFilterPanel";
@@ -14,6 +14,7 @@ import { filterLogLines, NO_FILTERS, type LogFilters } from "./logRules";
 import { useNodeLogTail } from "./useNodeLogTail";
 
 const NODE_LIST_MS = 15_000;
+const NO_NODES: NodeRecord[] = [];
 
 export default function LogsPage() {
   const { buyerApi } = useBuyerApiWithOps();
@@ -22,7 +23,7 @@ export default function LogsPage() {
     queryFn: () => buyerApi.listClusterNodes<NodeList>(),
     refetchInterval: NODE_LIST_MS,
   });
-  const nodes = nodesQuery.data?.nodes ?? [];
+  const nodes = nodesQuery.data?.nodes ?? NO_NODES;
 
   const [nodeId, setNodeId] = useState<string | null>(null);
   const [filters, setFilters] = useState<LogFilters>(NO_FILTERS);
@@ -34,10 +35,10 @@ export default function LogsPage() {
   const deferredFilters = useDeferredValue(filters);
   const shown = useMemo(() => filterLogLines(log.tail.lines, deferredFilters), [log.tail.lines, deferredFilters]);
 
-  const chooseNode = (id: string | null) => {
+  const chooseNode = useCallback((id: string | null) => {
     setNodeId(id);
     dispatchFollow({ type: "reset" });
-  };
+  }, []);
 
   return (
     <div className="space-y-4">
