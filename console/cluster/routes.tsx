@@ -8,4 +8,7 @@ export const clusterPages: Partial<Record<string, React.LazyExoticComponent<Reac
   "/tasks/failures": React.lazy(() => import("./failures/FailureAnalysisPage")),
   "/cluster/logs": React.lazy(() => import("./logs/LogsPage")),
   "/cluster/capacity": React.lazy(() => import("./capacity/CapacityPage")),
+  "/scaling/autoscale": React.lazy(() => import("./scaling/AutoscalePage")),
+  "/scaling/budget": React.lazy(() => import("./scaling/BudgetPage")),
+  "/scaling/regions": React.lazy(() => import("./scaling/RegionsPage")),
 };

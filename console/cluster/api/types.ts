@@ -128,8 +128,40 @@ export interface TaskArtifactList {
   artifacts: TaskArtifact[];
 }
 
-/** A registered render node as the node list returns it. */
-export interface NodeRecord {
+/** The enterprise's autoscaling configuration; read whole, written in parts. */
+export interface AutoscaleConfig {
+  enabled?: boolean;
+  targetDrainMinutes?: number | null;
+  scaleUpQueueDepth?: number | null;
+  minNodes?: number | null;
+  maxNodes?: number | null;
+  scaleDownIdleMinutes?: number | null;
+  dailyBudgetUsd?: number;
+  monthlyBudgetUsd?: number;
+  warnAtPct?: number;
+  pauseOnOverage?: boolean;
+  alertEmailEnabled?: boolean;
+  alertEmailTo?: string | null;
+  alertWebhookEnabled?: boolean;
+  alertWebhookUrl?: string | null;
+  preferredRegions?: string[];
+}
+
+export interface BillingDay {
+  /** year-month-day */
+  date: string;
+  costUsd: number;
+}
+
+export interface Billing {
+  /** Oldest day first. */
+  series: BillingDay[];
+  totalCostUsd: number;
+  ratePerNodeHour: number;
+}
+
+/** One registered render node, as the node list returns it. */
+export interface ClusterNode {
   id: string;
   nodeName: string;
   region: string;
@@ -146,8 +178,8 @@ export interface NodeRecord {
   capabilities?: Record<string, unknown>;
 }
 
-export interface NodeList {
-  nodes: NodeRecord[];
+export interface ClusterNodeList {
+  nodes: ClusterNode[];
 }
 
 /** One line of a node agent's log. */

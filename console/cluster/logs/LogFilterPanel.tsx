@@ -2,14 +2,14 @@ import { Button, Chip, Input, Select, SelectItem } from "@heroui/react";
 import { memo, type Key } from "react";
 import { Download, RefreshCw } from "lucide-react";
 import { SectionCard } from "../../frame/ui";
-import type { NodeRecord } from "../api/types";
+import type { ClusterNode } from "../api/types";
 import { nodeStatusStyle } from "../tables/nodeStatus";
 import { LOG_COMPONENTS, LOG_LEVELS, type LogFilters } from "./logRules";
 
 const ALL = "all";
 
 interface LogFilterFieldsProps {
-  nodes: readonly NodeRecord[];
+  nodes: readonly ClusterNode[];
   nodeId: string | null;
   onNodeChange: (nodeId: string | null) => void;
   filters: LogFilters;

@@ -5,7 +5,7 @@ import { useCallback, useDeferredValue, useMemo, useReducer, useState } from "re
 import { LoadErrorPanel, useBuyerApiWithOps } from "../../frame/api";
 import { EmptyState, PageHeader, SectionCard } from "../../frame/ui";
 import { clusterKeys } from "../api/queryKeys";
-import type { NodeList, NodeRecord } from "../api/types";
+import type { ClusterNode, ClusterNodeList } from "../api/types";
 import { exportLogLines } from "./exportLogLines";
 import { followReducer, INITIAL_FOLLOW } from "./followState";
 import { LogFilterPanel } from "./LogFilterPanel";
@@ -14,13 +14,13 @@ import { filterLogLines, NO_FILTERS, type LogFilters } from "./logRules";
 import { useNodeLogTail } from "./useNodeLogTail";
 
 const NODE_LIST_MS = 15_000;
-const NO_NODES: NodeRecord[] = [];
+const NO_NODES: ClusterNode[] = [];
 
 export default function LogsPage() {
   const { buyerApi } = useBuyerApiWithOps();
   const nodesQuery = useQuery({
     queryKey: clusterKeys.nodesAll(),
-    queryFn: () => buyerApi.listClusterNodes<NodeList>(),
+    queryFn: () => buyerApi.listClusterNodes<ClusterNodeList>(),
     refetchInterval: NODE_LIST_MS,
   });
   const nodes = nodesQuery.data?.nodes ?? NO_NODES;

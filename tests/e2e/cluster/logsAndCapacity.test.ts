@@ -2,7 +2,7 @@ import { mkdir, readFile } from "node:fs/promises";
 import path from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import type { NodeList, NodeLogPage, NodeScoreList } from "../../../console/cluster/api/types";
+import type { ClusterNodeList, NodeLogPage, NodeScoreList } from "../../../console/cluster/api/types";
 import { countCapacity } from "../../../console/cluster/capacity/capacityRules";
 import {
   expectPath,
@@ -46,7 +46,7 @@ beforeAll(async () => {
   await mkdir(shotDir, { recursive: true });
   sim = await startSimulator(["--no-access-log"]);
   get = await clusterReader(sim);
-  const online = (await get<NodeList>("/buyer/cluster/nodes?status=online")).nodes;
+  const online = (await get<ClusterNodeList>("/buyer/cluster/nodes?status=online")).nodes;
   nodeId = online[0]!.id;
   nodeName = online[0]!.nodeName;
   // A chatty node: a new page of lines at every 3 s re-read.
