@@ -11,6 +11,7 @@
 // Needs TARVEL_SIM_BIN (default build/release/bin/tarvel-core-sim) and a console built with
 // the same-origin API base in TARVEL_BENCH_CONSOLE_DIR (default build/console-e2e).
 import { spawn } from "node:child_process";
+import { randomBytes } from "node:crypto";
 import { mkdir, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -26,9 +27,12 @@ const pollMs = Number(values["poll-seconds"]) * 1_000;
 const simBinary = process.env.TARVEL_SIM_BIN || path.join(repoRoot, "build/release/bin/tarvel-core-sim");
 const consoleDir = process.env.TARVEL_BENCH_CONSOLE_DIR || path.join(repoRoot, "build/console-e2e");
 const resultFile = path.join(repoRoot, "test-output/bench-logs.json");
+// The simulator's controls below /__sim need this token in the X-Tarvel-Control-Token header.
+const controlToken = randomBytes(16).toString("hex");
 
 function startSimulator() {
   const child = spawn(simBinary, ["--port", "0", "--no-access-log", "--console-dir", consoleDir], {
+    env: { ...process.env, TARVEL_SIM_CONTROL_TOKEN: controlToken },
     stdio: ["ignore", "pipe", "pipe"],
   });
   let output = "";
@@ -55,7 +59,11 @@ async function api(baseUrl, tokens, pathBelowApi) {
 }
 
 async function control(baseUrl, body) {
-  const answer = await (await fetch(`${baseUrl}/__sim/cluster`, { method: "POST", body: JSON.stringify(body) })).json();
+  const answer = await (await fetch(`${baseUrl}/__sim/cluster`, {
+      method: "POST",
+      headers: { "X-Tarvel-Control-Token": controlToken },
+      body: JSON.stringify(body),
+    })).json();
   if (answer.error) throw new Error(`simulator control: ${answer.error}`);
 }
 
