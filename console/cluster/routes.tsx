@@ -9,6 +9,8 @@ export const clusterPages: Partial<Record<string, React.LazyExoticComponent<Reac
   "/nodes": React.lazy(() => import("./nodes/NodesPage")),
   "/nodes/fleet": React.lazy(() => import("./fleet/FleetPage")),
   "/browser-pool": React.lazy(() => import("./pool/BrowserPoolPage")),
+  "/cluster/logs": React.lazy(() => import("./logs/LogsPage")),
+  "/cluster/capacity": React.lazy(() => import("./capacity/CapacityPage")),
   "/scaling/autoscale": React.lazy(() => import("./scaling/AutoscalePage")),
   "/scaling/budget": React.lazy(() => import("./scaling/BudgetPage")),
   "/scaling/regions": React.lazy(() => import("./scaling/RegionsPage")),

@@ -49,9 +49,6 @@ constexpr std::string_view kCrashReason = "Target closed: browser instance crash
 constexpr std::string_view kNoNodesReason = "no-cluster-nodes";
 constexpr std::string_view kHeartbeatLost = "node heartbeat lost: task lease abandoned";
 
-constexpr std::array<std::string_view, 5> kComponents = {"ws_client", "engine", "cookie_injector",
-                                                         "proxy_client", "collectors"};
-
 constexpr std::array<std::string_view, 12> kAccountNames = {
     "kai.lin", "mei.tanaka", "sora.ito", "lena.weber",  "tom.baker", "ana.ruiz",
     "li.wei",  "noah.king",  "yui.sato", "marco.rossi", "emma.roy",  "jon.park"};

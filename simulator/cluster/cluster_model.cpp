@@ -513,6 +513,9 @@ void ClusterModel::record_outcome(const Task& task) {
     return;
   node->second.window.push_back(
       {now_, task.status == TaskStatus::Completed, task.risk_signal, *task.duration_ms});
+  if (task.failure_reason.starts_with("proxy connect failed") ||
+      task.failure_reason.starts_with("net::ERR_TUNNEL"))
+    log_proxy_trouble(node->second, task);
   log(node->second, task.status == TaskStatus::Completed ? "info" : "error", "engine",
       "task " + task.id +
           (task.status == TaskStatus::Completed
@@ -534,9 +537,7 @@ void ClusterModel::release_instance(Task& task, bool success, bool crashed) {
     instance.status_since = now_;
     if (crashed) {
       ++instance.restarts;
-      log(node->second, "error", "engine",
-          "instance :" + std::to_string(instance.port) + " crashed (pid " +
-              std::to_string(instance.pid) + ")");
+      log_instance_crash(node->second, instance);
     }
   }
   node->second.idle_since = node->second.active_tasks() == 0 ? now_ : 0;

@@ -78,7 +78,6 @@ struct CertHealth {
 };
 
 constexpr double kRatePerNodeHour = 0.12;
-constexpr std::size_t kLogRingSize = 500;
 constexpr Millis kScoreWindow = 15 * kMinute;
 
 class ClusterModel {
@@ -118,9 +117,14 @@ class ClusterModel {
   Outcome<Node> start_agent_upgrade(const std::string& id);
   Outcome<std::string> delete_node(const std::string& id);
   Outcome<int> destroy_instance(const std::string& node_id, int port);
-  // The newest `limit` lines of a node's log after `after` (when given), oldest first.
+  // The newest `limit` lines of a node's log after `after` (when given), oldest first: the
+  // agent's own log while it can be reached, else the copy it last shipped.
   Outcome<std::vector<LogLine>> node_logs(const std::string& id, std::size_t limit,
                                           std::optional<Millis> after) const;
+  // Simulator controls: a node's log pace (nullopt: back to its natural pace), and a node
+  // losing its connection to the control plane. The pace answer is the pace now in force.
+  Outcome<double> set_node_log_rate(const std::string& id, std::optional<double> lines_per_second);
+  Outcome<std::string> lose_heartbeat(const std::string& id);
   const std::deque<UtilSample>& cluster_utilization() const { return cluster_util_; }
 
   // ---- figures
@@ -177,7 +181,15 @@ class ClusterModel {
   void step_pool(Node& node);
   void fault_node(Node& node);
   void finish_agent_upgrade(Node& node);
+  // Agent logs.
   void log(Node& node, const std::string& level, const std::string& component, std::string message);
+  void write_agent_logs(Node& node, Millis dt);
+  // What an agent wrote at its natural pace since `from` (a seeded node's history).
+  void backfill_agent_logs(Node& node, Millis from);
+  void log_connection_lost(Node& node);
+  void log_reconnected(Node& node);
+  void log_instance_crash(Node& node, const BrowserInstance& instance);
+  void log_proxy_trouble(Node& node, const Task& task);
   BrowserInstance& spawn_instance(Node& node, InstanceStatus status);
   Node& register_node(const std::string& region, const std::string& vm_id,
                       const std::string& instance_type);

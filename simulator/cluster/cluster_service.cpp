@@ -23,6 +23,7 @@ namespace {
 constexpr auto kTickEvery = std::chrono::milliseconds(100);
 constexpr double kMaxEventRate = 10'000;
 constexpr double kMaxSpeed = 1'000;
+constexpr double kMaxLogRate = 1'000;
 constexpr Millis kLocalCertLifetime = 52 * cluster::kDay;
 // Simulated time one tick may cover. When the machine cannot keep up, the model lags the
 // clock instead of taking ever longer ticks (which would also keep stop() waiting).
@@ -138,7 +139,18 @@ nlohmann::json ClusterService::control(const nlohmann::json& request) {
     } else if (key == "paused") {
       if (!value.is_boolean())
         return {{"error", "paused must be true or false"}};
-    } else if (key == "failTask" || key == "org") {
+    } else if (key == "nodeLogRate") {
+      const bool rate_ok =
+          value.is_object() && value.contains("node") && value["node"].is_string() &&
+          value.contains("linesPerSecond") &&
+          (value["linesPerSecond"].is_null() ||
+           (value["linesPerSecond"].is_number() && value["linesPerSecond"].get<double>() >= 0 &&
+            value["linesPerSecond"].get<double>() <= kMaxLogRate));
+      if (!rate_ok) {
+        return {
+            {"error", "nodeLogRate must be {\"node\": id, \"linesPerSecond\": 0 to 1000 or null}"}};
+      }
+    } else if (key == "failTask" || key == "org" || key == "loseHeartbeat") {
       if (!value.is_string())
         return {{"error", key + " must be a text"}};
     } else {
@@ -161,6 +173,35 @@ nlohmann::json ClusterService::control(const nlohmann::json& request) {
     }
   }
   nlohmann::json result = impl_->settings();
+  // Node controls apply in whichever organisation has the node.
+  const auto on_node = [&](const std::string& id, const auto& action) {
+    std::string error = "no such node: " + id;
+    for (const auto& org : orgs) {
+      const auto outcome = impl_->clusters.with(org, action);
+      if (outcome)
+        return std::string();
+      if (outcome.error().status != 404)
+        error = outcome.error().message;
+    }
+    return error;
+  };
+  if (request.contains("nodeLogRate")) {
+    const auto& setting = request["nodeLogRate"];
+    const auto id = setting["node"].get<std::string>();
+    std::optional<double> rate;
+    if (!setting["linesPerSecond"].is_null())
+      rate = setting["linesPerSecond"].get<double>();
+    if (auto error =
+            on_node(id, [&](ClusterModel& model) { return model.set_node_log_rate(id, rate); });
+        !error.empty())
+      return {{"error", error}};
+  }
+  if (request.contains("loseHeartbeat")) {
+    const auto id = request["loseHeartbeat"].get<std::string>();
+    if (auto error = on_node(id, [&](ClusterModel& model) { return model.lose_heartbeat(id); });
+        !error.empty())
+      return {{"error", error}};
+  }
   if (request.contains("failTask")) {
     const auto id = request["failTask"].get<std::string>();
     std::string error = "no such task: " + id;

@@ -35,7 +35,9 @@ class ClusterService {
   void start();  // starts simulated time (its own thread)
   void stop();
   // Simulator-only run-time controls, e.g. {"eventRate": 50} events per second and
-  // organisation, {"failTask": "<id>"}, {"speed": 4}, {"paused": true}.
+  // organisation, {"failTask": "<id>"}, {"speed": 4}, {"paused": true},
+  // {"nodeLogRate": {"node": "<id>", "linesPerSecond": 80}} (null: the node's own pace),
+  // {"loseHeartbeat": "<node id>"}.
   // Returns the current settings, or {"error": text} for a request it cannot apply.
   nlohmann::json control(const nlohmann::json& request);
 

@@ -1,14 +1,21 @@
 // Node list and detail, drain / online / delete, agent logs, capacity scores.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "simulator/cluster/agent_logs.hpp"
 #include "simulator/cluster/cluster_routes.hpp"
 #include "simulator/cluster/record_json.hpp"
 
 namespace tarvel::sim::cluster {
 namespace {
 
-constexpr std::size_t kMaxLogLines = 500;
+// Rates leave as numeric text with four decimals, the way the store's numeric columns do.
+std::string rate_text(double rate) {
+  char text[16];
+  (void)std::snprintf(text, sizeof text, "%.4f", rate);
+  return text;
+}
 
 nlohmann::json score_json(const Node& node) {
   nlohmann::json out = {{"nodeId", node.id},
@@ -29,8 +36,8 @@ nlohmann::json score_json(const Node& node) {
   const double n = static_cast<double>(node.window.size());
   std::sort(latencies.begin(), latencies.end());
   const auto p95 = static_cast<std::size_t>(std::ceil(0.95 * n)) - 1;
-  out["successRate"] = std::round(ok / n * 10000) / 10000;
-  out["riskSignalRate"] = std::round(risk / n * 10000) / 10000;
+  out["successRate"] = rate_text(ok / n);
+  out["riskSignalRate"] = rate_text(risk / n);
   out["avgLatencyMs"] = static_cast<Millis>(std::llround(latency / n));
   out["p95LatencyMs"] = latencies[std::min(p95, latencies.size() - 1)];
   return out;
@@ -113,7 +120,7 @@ void register_node_routes(ApiRouter& router, const RouteContext& context) {
 
   router.add("GET", "/buyer/cluster/nodes/{nodeId}/logs", Access::Authenticated,
              guarded(Need::Read, [&context](const ApiRequest& request, const Principal& principal) {
-               const auto limit = parse_limit(request, 200, kMaxLogLines);
+               const auto limit = parse_limit(request, 200, kAgentLogLines);
                if (!limit)
                  return error_response(400, limit.error());
                std::optional<Millis> after;
@@ -122,16 +129,22 @@ void register_node_routes(ApiRouter& router, const RouteContext& context) {
                  if (!after)
                    return error_response(400, "after 须为 ISO 时间或毫秒时间戳");
                }
+               const std::string id = request.params.at("nodeId");
+               bool stored = false;
                const auto lines =
                    context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
-                     return model.node_logs(request.params.at("nodeId"), *limit, after);
+                     if (const auto node = model.nodes().find(id); node != model.nodes().end())
+                       stored = !agent_reachable(node->second);
+                     return model.node_logs(id, *limit, after);
                    });
                if (!lines)
                  return refusal_response(lines.error());
                nlohmann::json list = nlohmann::json::array();
                for (const auto& line : *lines)
                  list.push_back(log_line_json(line));
-               return json_response({{"entries", std::move(list)}});
+               // "agent": read from the node itself; "stored": the copy it last shipped.
+               return json_response(
+                   {{"entries", std::move(list)}, {"source", stored ? "stored" : "agent"}});
              }));
 }
 

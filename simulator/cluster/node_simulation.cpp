@@ -23,13 +23,6 @@ constexpr Millis kUpgradeMax = 90 * kSecond;
 
 }  // namespace
 
-void ClusterModel::log(Node& node, const std::string& level, const std::string& component,
-                       std::string message) {
-  node.logs.push_back({now_, level, component, std::move(message)});
-  while (node.logs.size() > kLogRingSize)
-    node.logs.pop_front();
-}
-
 BrowserInstance& ClusterModel::spawn_instance(Node& node, InstanceStatus status) {
   BrowserInstance instance;
   // Reuse the lowest free port, as the agent does.
@@ -94,7 +87,7 @@ Node& ClusterModel::register_node(const std::string& region, const std::string& 
 void ClusterModel::fault_node(Node& node) {
   node.status = NodeStatus::Error;
   node.status_until = now_ + static_cast<Millis>(uniform(60, 180) * kSecond);
-  log(node, "error", "ws_client", "heartbeat lost: websocket closed (1006)");
+  log_connection_lost(node);
   for (const auto& instance : std::vector<BrowserInstance>(node.instances)) {
     if (instance.task_id.empty())
       continue;
@@ -126,7 +119,7 @@ void ClusterModel::step_nodes(Millis dt) {
           node.status = NodeStatus::Online;
           node.status_until = 0;
           node.idle_since = now_;
-          log(node, "info", "ws_client", "reconnected to control plane");
+          log_reconnected(node);
         }
         break;
       case NodeStatus::Online:
@@ -158,19 +151,11 @@ void ClusterModel::step_nodes(Millis dt) {
         }
         break;
     }
+    write_agent_logs(node, dt);
     if (!node.live())
       continue;
-    if (!node.last_heartbeat_at || now_ - *node.last_heartbeat_at >= kHeartbeatEvery) {
+    if (!node.last_heartbeat_at || now_ - *node.last_heartbeat_at >= kHeartbeatEvery)
       node.last_heartbeat_at = now_;
-      if (chance(0.3)) {
-        const auto& component = catalog::kComponents[std::uniform_int_distribution<std::size_t>(
-            0, catalog::kComponents.size() - 1)(rng_)];
-        char line[160];
-        (void)std::snprintf(line, sizeof line, "heartbeat ok · load=%.2f mem=%.0f%% instances=%zu",
-                            node.system_load, node.mem_pressure * 100, node.instances.size());
-        log(node, chance(0.1) ? "warn" : "debug", std::string(component), line);
-      }
-    }
     // Load follows the work; memory drifts, and the agent sheds capacity under pressure.
     const double busy = static_cast<double>(node.active_tasks()) /
                         static_cast<double>(std::max(node.declared_max, 1));
@@ -404,23 +389,6 @@ Outcome<int> ClusterModel::destroy_instance(const std::string& node_id, int port
   if (node.status == NodeStatus::Online)
     spawn_instance(node, InstanceStatus::Starting);
   return port;
-}
-
-Outcome<std::vector<LogLine>> ClusterModel::node_logs(const std::string& id, std::size_t limit,
-                                                      std::optional<Millis> after) const {
-  const auto found = nodes_.find(id);
-  if (found == nodes_.end())
-    return std::unexpected(Refusal{404, "节点不存在: " + id});
-  const auto& logs = found->second.logs;
-  auto first = logs.begin();
-  if (after) {
-    first = std::upper_bound(logs.begin(), logs.end(), *after,
-                             [](Millis at, const LogLine& line) { return at < line.ts; });
-  }
-  const auto available = static_cast<std::size_t>(std::distance(first, logs.end()));
-  if (available > limit)
-    first += static_cast<std::ptrdiff_t>(available - limit);
-  return std::vector<LogLine>(first, logs.end());
 }
 
 }  // namespace tarvel::sim::cluster

@@ -168,7 +168,12 @@ struct Node {
   int next_port = 9222;
   int next_pid = 4100;
   std::vector<BrowserInstance> instances;
-  std::deque<LogLine> logs;  // ring buffer, oldest first
+  std::deque<LogLine> logs;        // the agent's own ring, oldest first
+  std::size_t unshipped_logs = 0;  // newest lines of the ring not yet in the stored copy
+  Millis next_log_ship = 0;
+  std::optional<double> log_rate;  // lines per second, when the simulator's controls set it
+  int reconnect_attempts = 0;      // while the agent cannot reach the control plane
+  Millis next_reconnect_at = 0;
   std::deque<ScoreSample> window;
   std::deque<UtilSample> utilization;
 

@@ -117,22 +117,8 @@ void ScenarioSeeder::seed_nodes(int count, bool with_odd_states) {
 }
 
 void ScenarioSeeder::seed_logs(Node& node) {
-  ClusterModel& m = model_;
-  const Millis now = m.now_;
-  const Millis start = now - kHour;
-  for (int i = 0; i < 60; ++i) {
-    const Millis at = start + i * kMinute + static_cast<Millis>(m.rng_() % 50'000);
-    const auto& component = catalog::kComponents[static_cast<std::size_t>(m.rng_() % 5)];
-    const int roll = static_cast<int>(m.rng_() % 20);
-    const char* level = roll == 0 ? "error" : roll < 3 ? "warn" : roll < 8 ? "debug" : "info";
-    char line[160];
-    (void)std::snprintf(line, sizeof line, "%s: %s", std::string(component).c_str(),
-                        roll == 0  ? "upstream timeout while fetching page, will retry"
-                        : roll < 3 ? "proxy latency above 1200ms, rotating exit"
-                        : roll < 8 ? "gc pause 12ms, heap 184MB"
-                                   : "instance pool healthy");
-    node.logs.push_back({at, level, std::string(component), line});
-  }
+  // A quarter of an hour of history: enough to read, small enough for the large scenario.
+  model_.backfill_agent_logs(node, model_.now_ - 15 * kMinute);
 }
 
 void ScenarioSeeder::seed_other_vms() {

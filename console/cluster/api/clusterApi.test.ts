@@ -34,4 +34,10 @@ describe("clusterApi", () => {
     expect(call().url.endsWith(path)).toBe(true);
     expect(call().method).toBe(method);
   });
+
+  it("asks for a node's latest log lines with the node id encoded", async () => {
+    const { call } = captureFetch();
+    await clusterApi.getNodeLogs("edge/07 x", { limit: 200 });
+    expect(call().url.endsWith("/buyer/cluster/nodes/edge%2F07%20x/logs?limit=200")).toBe(true);
+  });
 });

@@ -7,6 +7,8 @@ import type {
   CloudCredential,
   ClusterSummary,
   DispatchDecisionList,
+  NodeLogPage,
+  NodeScoreList,
   PoolState,
   PoolUtilization,
   SpecLimits,
@@ -36,6 +38,7 @@ export interface SpecLimitParams {
   region?: string;
   credentialId?: string;
 }
+const nodePath = (id: string) => `/buyer/cluster/nodes/${encodeURIComponent(id)}`;
 
 /** The cluster endpoints the views use, one typed operation each. */
 export const clusterApi = {
@@ -103,4 +106,9 @@ export const clusterApi = {
       `/buyer/cluster/browser-pool/${encodeURIComponent(nodeId)}/${encodeURIComponent(String(port))}/destroy`,
       { method: "POST" },
     ),
+  /** The newest `limit` lines of a node's agent log, oldest first. */
+  getNodeLogs: (nodeId: string, params: { limit: number }, options: CallOptions = {}) =>
+    clusterRequest<NodeLogPage>(`${nodePath(nodeId)}/logs${buildQueryString({ limit: params.limit })}`, options),
+
+  getNodeScores: (options: CallOptions = {}) => clusterRequest<NodeScoreList>("/buyer/cluster/nodes/scores", options),
 };

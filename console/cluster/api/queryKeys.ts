@@ -28,4 +28,6 @@ export const clusterKeys = {
     ["cluster", "vm-spec-limits", provider, instanceType, region, credentialId] as const,
   browserPool: () => ["cluster", "browser-pool"] as const,
   poolUtilization: (hours: number) => ["cluster", "browser-pool-utilization", hours] as const,
+  nodeLogs: (nodeId: string) => ["cluster", "logs", nodeId] as const,
+  nodeScores: () => ["cluster.node.scores"] as const,
 };

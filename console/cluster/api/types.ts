@@ -167,7 +167,7 @@ export interface ClusterNode {
   region: string;
   engine: string;
   agentVersion?: string;
-  /** Normally provisioning, online, offline, draining or error. */
+  /** "provisioning", "online", "offline", "draining" or "error"; unknown words are possible. */
   status: string;
   admissionReason?: string;
   activeTasks?: number;
@@ -304,4 +304,38 @@ export interface UtilSample {
 export interface PoolUtilization {
   cluster: UtilSample[];
   perNode: { nodeId: string; samples: UtilSample[] }[];
+}
+
+/** One line of a node agent's log. */
+export interface LogEntry {
+  ts: string;
+  /** "info", "warn" or "warning", "error", "debug", in any letter case. */
+  level: string;
+  component: string;
+  message: string;
+}
+
+export interface NodeLogPage {
+  entries: LogEntry[];
+}
+
+/** A rate the server may send as a number or as numeric text ("0.9412"). */
+export type WireRate = number | string;
+
+/** One online node's capacity measures over the scoring window. */
+export interface NodeScore {
+  nodeId: string;
+  node_name: string;
+  active_tasks: number;
+  effective_max?: number;
+  successRate?: WireRate;
+  riskSignalRate?: WireRate;
+  avgLatencyMs?: number;
+  p95LatencyMs?: number;
+  /** Tasks in the window; missing or 0 means the node has no score history. */
+  sampleN?: number;
+}
+
+export interface NodeScoreList {
+  scores: NodeScore[];
 }

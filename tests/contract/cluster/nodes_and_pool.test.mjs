@@ -75,13 +75,19 @@ describe('capacity scores', () => {
         node_name: 'string',
         active_tasks: 'integer',
         effective_max: 'integer?',
-        successRate: 'number?',
-        riskSignalRate: 'number?',
+        // Rates arrive as numeric text ("0.9412"), as the store's numeric columns send them.
+        successRate: 'string?',
+        riskSignalRate: 'string?',
         avgLatencyMs: 'integer?',
         p95LatencyMs: 'integer?',
         sampleN: 'integer?',
       });
-      if (score.sampleN > 0) assert.ok(score.successRate >= 0 && score.successRate <= 1);
+      if (score.sampleN > 0) {
+        for (const rate of [score.successRate, score.riskSignalRate]) {
+          assert.match(rate, /^[01]\.\d{4}$/);
+          assert.ok(Number(rate) >= 0 && Number(rate) <= 1);
+        }
+      }
     }
   });
 });

@@ -1,0 +1,157 @@
+// Logs console with a full tail: one node logging fast until the view keeps 5,000 lines.
+//
+//   node bench/logs/logsBench.mjs [--rate 100] [--poll-seconds 30]
+//
+// Measures, with Debian's Chromium driving the built console against tarvel-core-sim:
+//   - the longest main-thread task (trace "RunTask" events of the page's main thread, wall time
+//     and the thread's own CPU time) while
+//     the view re-reads every 3 s with 5,000 lines kept, and while a keyword is typed,
+//   - the tasks over 50 ms in both windows,
+//   - the log rows and all elements in the page.
+// Needs TARVEL_SIM_BIN (default build/release/bin/tarvel-core-sim) and a console built with
+// the same-origin API base in TARVEL_BENCH_CONSOLE_DIR (default build/console-e2e).
+import { spawn } from "node:child_process";
+import { randomBytes } from "node:crypto";
+import { mkdir, writeFile } from "node:fs/promises";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { parseArgs } from "node:util";
+import { chromium } from "playwright-core";
+
+const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const { values } = parseArgs({
+  options: { rate: { type: "string", default: "100" }, "poll-seconds": { type: "string", default: "30" } },
+});
+const rate = Number(values.rate);
+const pollMs = Number(values["poll-seconds"]) * 1_000;
+const simBinary = process.env.TARVEL_SIM_BIN || path.join(repoRoot, "build/release/bin/tarvel-core-sim");
+const consoleDir = process.env.TARVEL_BENCH_CONSOLE_DIR || path.join(repoRoot, "build/console-e2e");
+const resultFile = path.join(repoRoot, "test-output/bench-logs.json");
+// The simulator's controls below /__sim need this token in the X-Tarvel-Control-Token header.
+const controlToken = randomBytes(16).toString("hex");
+
+function startSimulator() {
+  const child = spawn(simBinary, ["--port", "0", "--no-access-log", "--console-dir", consoleDir], {
+    env: { ...process.env, TARVEL_SIM_CONTROL_TOKEN: controlToken },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  child.stdout.on("data", (chunk) => (output += chunk));
+  child.stderr.on("data", (chunk) => (output += chunk));
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`simulator did not start:\n${output}`)), 60_000);
+    child.stdout.on("data", () => {
+      const match = /listening on (http:\/\/\S+)/.exec(output);
+      if (match) {
+        clearTimeout(timer);
+        resolve({ baseUrl: match[1].replace(/\/$/, ""), child });
+      }
+    });
+    child.once("exit", () => reject(new Error(`simulator exited:\n${output}`)));
+  });
+}
+
+async function api(baseUrl, tokens, pathBelowApi) {
+  const response = await fetch(`${baseUrl}/api/v1${pathBelowApi}`, {
+    headers: { Authorization: `Bearer ${tokens.access_token}`, "X-Enterprise-Id": tokens.org_id },
+  });
+  return response.json();
+}
+
+async function control(baseUrl, body) {
+  const answer = await (await fetch(`${baseUrl}/__sim/cluster`, {
+      method: "POST",
+      headers: { "X-Tarvel-Control-Token": controlToken },
+      body: JSON.stringify(body),
+    })).json();
+  if (answer.error) throw new Error(`simulator control: ${answer.error}`);
+}
+
+// Main-thread tasks of the page between start and stop, from a Chromium trace.
+async function traceTasks(browser, page, during) {
+  await browser.startTracing(page, { categories: ["devtools.timeline", "disabled-by-default-devtools.timeline"] });
+  await during();
+  const trace = JSON.parse((await browser.stopTracing()).toString("utf8"));
+  const events = trace.traceEvents;
+  const mainThreads = new Set(
+    events
+      .filter((e) => e.name === "thread_name" && e.args?.name === "CrRendererMain")
+      .map((e) => `${e.pid}:${e.tid}`),
+  );
+  const runs = events.filter((e) => e.name === "RunTask" && e.ph === "X" && mainThreads.has(`${e.pid}:${e.tid}`));
+  const wall = runs.map((e) => e.dur / 1000);
+  // Thread time leaves out the time the thread waited for a core (the machine is shared).
+  const cpu = runs.map((e) => (e.tdur ?? e.dur) / 1000);
+  return {
+    tasks: runs.length,
+    longestMs: +Math.max(0, ...wall).toFixed(1),
+    over50ms: wall.filter((ms) => ms > 50).length,
+    longestCpuMs: +Math.max(0, ...cpu).toFixed(1),
+    cpuOver50ms: cpu.filter((ms) => ms > 50).length,
+  };
+}
+
+const sim = await startSimulator();
+const browser = await chromium.launch({
+  executablePath: process.env.TARVEL_CHROMIUM || "/usr/bin/chromium",
+  args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking"],
+});
+try {
+  const login = await fetch(`${sim.baseUrl}/api/v1/auth/headless-login`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ companyName: "demo", username: "admin", password: "tarvel-demo", productId: "buyer-cluster" }),
+  });
+  const tokens = await login.json();
+  const [node] = (await api(sim.baseUrl, tokens, "/buyer/cluster/nodes?status=online")).nodes;
+  await control(sim.baseUrl, { nodeLogRate: { node: node.id, linesPerSecond: rate } });
+
+  const page = await browser.newPage({ viewport: { width: 1440, height: 1000 }, locale: "zh-CN" });
+  page.setDefaultTimeout(120_000);
+  page.on("dialog", (dialog) => void dialog.dismiss());
+  await page.goto(`${sim.baseUrl}/login`);
+  await page.getByLabel("公司", { exact: true }).fill("demo");
+  await page.getByLabel("账号", { exact: true }).fill("admin");
+  await page.getByLabel("密码", { exact: true }).fill("tarvel-demo");
+  await page.getByRole("button", { name: "登录", exact: true }).click();
+  await page.getByRole("button", { name: "回到主页" }).waitFor();
+
+  await page.goto(`${sim.baseUrl}/cluster/logs`);
+  await page.locator('main button[data-slot="trigger"]').first().click();
+  await page.getByRole("option", { name: new RegExp(`^${node.nodeName}\\b`) }).click();
+  const subtitle = page.getByText(/^\d+ \/ \d+ 条\(筛选后\)$/);
+  const kept = async () => Number((await subtitle.innerText()).split(" / ")[1].match(/\d+/)[0]);
+  const startedAt = Date.now();
+  while ((await kept()) < 5_000) {
+    if (Date.now() - startedAt > 10 * 60_000) throw new Error(`only ${await kept()} lines kept after 10 minutes`);
+    await page.waitForTimeout(1_000);
+  }
+  const fillSeconds = Math.round((Date.now() - startedAt) / 1000);
+  console.log(`5,000 lines kept after ${fillSeconds} s`);
+
+  const polling = await traceTasks(browser, page, () => page.waitForTimeout(pollMs));
+  console.log("polling", JSON.stringify(polling));
+
+  const keyword = page.getByLabel("关键词");
+  const typing = await traceTasks(browser, page, async () => {
+    for (const word of ["timeout", "lease renewed", "ping rtt"]) {
+      await keyword.click();
+      await page.keyboard.type(word, { delay: 120 });
+      for (let i = 0; i < word.length; i++) await page.keyboard.press("Backspace", { delay: 60 });
+    }
+  });
+  console.log("typing", JSON.stringify(typing));
+
+  const dom = await page.evaluate(() => ({
+    logRows: document.querySelectorAll("[data-log-row]").length,
+    elements: document.getElementsByTagName("*").length,
+  }));
+  const load = (await import("node:os")).loadavg()[0];
+  const result = { loadAverage: +load.toFixed(1), linesPerSecond: rate, keptLines: await kept(), fillSeconds, polling: { seconds: pollMs / 1000, ...polling }, typing, dom };
+  await mkdir(path.dirname(resultFile), { recursive: true });
+  await writeFile(resultFile, JSON.stringify(result, null, 2));
+  console.log(JSON.stringify(result, null, 2));
+} finally {
+  await browser.close();
+  sim.child.kill("SIGTERM");
+}
