@@ -16,4 +16,15 @@ export default tseslint.config(
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_" }],
     },
   },
+  {
+    // Every toast goes through the console's own toast module so that they all look alike.
+    files: ["console/**/*.{ts,tsx}"],
+    ignores: ["console/frame/ui/toast.ts", "console/**/*.test.{ts,tsx}"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        { paths: [{ name: "@heroui/react", importNames: ["addToast"], message: "Use console/frame/ui/toast.ts." }] },
+      ],
+    },
+  },
 );

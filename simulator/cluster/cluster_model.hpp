@@ -114,6 +114,8 @@ class ClusterModel {
   std::vector<const Node*> list_nodes(const NodeQuery& query) const;
   Outcome<Node> drain_node(const std::string& id);
   Outcome<Node> bring_online(const std::string& id);
+  // The agent drains its node, upgrades itself while offline and brings the node back.
+  Outcome<Node> start_agent_upgrade(const std::string& id);
   Outcome<std::string> delete_node(const std::string& id);
   Outcome<int> destroy_instance(const std::string& node_id, int port);
   // The newest `limit` lines of a node's log after `after` (when given), oldest first.
@@ -174,6 +176,7 @@ class ClusterModel {
   void step_nodes(Millis dt);
   void step_pool(Node& node);
   void fault_node(Node& node);
+  void finish_agent_upgrade(Node& node);
   void log(Node& node, const std::string& level, const std::string& component, std::string message);
   BrowserInstance& spawn_instance(Node& node, InstanceStatus status);
   Node& register_node(const std::string& region, const std::string& vm_id,

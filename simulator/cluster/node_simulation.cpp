@@ -1,5 +1,6 @@
 // Nodes, their browser pools, agent logs, faults, utilisation and cost.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -16,6 +17,9 @@ constexpr Millis kReapTime = 2 * kSecond;
 constexpr std::size_t kUtilRing = std::size_t{24} * 60;
 constexpr std::size_t kNodeUtilRing = std::size_t{6} * 60;
 constexpr double kFaultsPerNodeHour = 0.15;
+constexpr double kUpgradesPerNodeHour = 0.2;
+constexpr Millis kUpgradeMin = 30 * kSecond;
+constexpr Millis kUpgradeMax = 90 * kSecond;
 
 }  // namespace
 
@@ -126,19 +130,32 @@ void ClusterModel::step_nodes(Millis dt) {
         }
         break;
       case NodeStatus::Online:
-        if (chance(kFaultsPerNodeHour * hours))
+        if (chance(kFaultsPerNodeHour * hours)) {
           fault_node(node);
+        } else if (chance(kUpgradesPerNodeHour * hours)) {
+          node.status = NodeStatus::Draining;
+          node.upgrading = true;
+          log(node, "info", "ws_client", "agent upgrade available, draining");
+        }
         break;
       case NodeStatus::Draining:
         if (node.active_tasks() == 0) {
           node.status = NodeStatus::Offline;
           node.instances.clear();
+          if (node.upgrading) {
+            node.status_until =
+                now_ + static_cast<Millis>(uniform(static_cast<double>(kUpgradeMin),
+                                                   static_cast<double>(kUpgradeMax)));
+          }
           log(node, "info", "ws_client", "drain complete, node offline");
           emit("node.offline",
                {{"nodeId", node.id}, {"message", "节点 " + node.name + " 已排空并下线"}});
         }
         break;
       case NodeStatus::Offline:
+        if (node.upgrading && node.status_until != 0 && now_ >= node.status_until) {
+          finish_agent_upgrade(node);
+        }
         break;
     }
     if (!node.live())
@@ -295,8 +312,42 @@ Outcome<Node> ClusterModel::drain_node(const std::string& id) {
         409, "只有在线节点可以排空 (当前状态 " + std::string(to_string(node.status)) + ")"});
   }
   node.status = NodeStatus::Draining;
+  node.upgrading = false;
   log(node, "warn", "ws_client", "drain requested by operator");
   return node;
+}
+
+Outcome<Node> ClusterModel::start_agent_upgrade(const std::string& id) {
+  const auto found = nodes_.find(id);
+  if (found == nodes_.end())
+    return std::unexpected(Refusal{404, "节点不存在: " + id});
+  Node& node = found->second;
+  if (node.status != NodeStatus::Online) {
+    return std::unexpected(Refusal{
+        409, "只有在线节点可以升级 agent (当前状态 " + std::string(to_string(node.status)) + ")"});
+  }
+  node.status = NodeStatus::Draining;
+  node.upgrading = true;
+  log(node, "info", "ws_client", "agent upgrade available, draining");
+  return node;
+}
+
+void ClusterModel::finish_agent_upgrade(Node& node) {
+  // "1.8.3" becomes "1.8.4": the last number counts the upgrades.
+  const auto dot = node.agent_version.rfind('.');
+  if (dot != std::string::npos) {
+    int patch = 0;
+    const auto* first = node.agent_version.data() + dot + 1;
+    const auto* last = node.agent_version.data() + node.agent_version.size();
+    if (std::from_chars(first, last, patch).ec == std::errc{})
+      node.agent_version = node.agent_version.substr(0, dot + 1) + std::to_string(patch + 1);
+  }
+  node.status = NodeStatus::Online;
+  node.status_until = 0;
+  node.upgrading = false;
+  node.idle_since = now_;
+  node.last_heartbeat_at = now_;
+  log(node, "info", "ws_client", "agent upgraded to " + node.agent_version + ", node online");
 }
 
 Outcome<Node> ClusterModel::bring_online(const std::string& id) {
@@ -309,6 +360,8 @@ Outcome<Node> ClusterModel::bring_online(const std::string& id) {
                                             std::string(to_string(node.status)) + ")"});
   }
   node.status = NodeStatus::Online;
+  node.status_until = 0;
+  node.upgrading = false;
   node.idle_since = now_;
   node.last_heartbeat_at = now_;
   log(node, "info", "ws_client", "brought online by operator");

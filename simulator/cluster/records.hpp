@@ -152,6 +152,8 @@ struct Node {
   std::optional<Millis> last_heartbeat_at;
   Millis status_until = 0;  // when a timed state (admission, fault) ends; 0 = not timed
   Millis idle_since = 0;
+  // Drained by its own agent for an upgrade: comes back online by itself once upgraded.
+  bool upgrading = false;
   std::vector<std::string> allowed_marketplaces;
   nlohmann::json capabilities = nlohmann::json::object();
   int declared_max = 6;

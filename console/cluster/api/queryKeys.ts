@@ -17,4 +17,15 @@ export const clusterKeys = {
   billing30d: () => ["cluster", "billing", "30d"] as const,
   /** The unfiltered node list; every node list key starts with "cluster", "nodes". */
   nodesAll: () => ["cluster", "nodes", "all"] as const,
+  /** Every node list, whatever its filters: what a node action marks stale. */
+  nodeLists: () => ["cluster", "nodes"] as const,
+  nodes: (region: string, status: string) => ["cluster", "nodes", region, status] as const,
+  /** Shared by the fleet view and the add-node dialog: both hold a VM record list here. */
+  vmFleet: () => ["cluster", "vm-fleet"] as const,
+  vmDetail: (id: string) => ["cluster", "vm-detail", id] as const,
+  cloudCredentials: () => ["cluster", "cloud-credentials"] as const,
+  vmSpecLimits: (provider: string, instanceType: string, region: string, credentialId: string) =>
+    ["cluster", "vm-spec-limits", provider, instanceType, region, credentialId] as const,
+  browserPool: () => ["cluster", "browser-pool"] as const,
+  poolUtilization: (hours: number) => ["cluster", "browser-pool-utilization", hours] as const,
 };

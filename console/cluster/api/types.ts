@@ -167,6 +167,7 @@ export interface ClusterNode {
   region: string;
   engine: string;
   agentVersion?: string;
+  /** Normally provisioning, online, offline, draining or error. */
   status: string;
   admissionReason?: string;
   activeTasks?: number;
@@ -179,4 +180,128 @@ export interface ClusterNode {
 
 export interface ClusterNodeList {
   nodes: ClusterNode[];
+}
+
+/** One machine of the VM fleet. Provider, type and instance id come with the detail. */
+export interface VmRecord {
+  id: string;
+  name?: string;
+  ownerType?: string;
+  status: string;
+  provisionPhase?: string;
+  region: string;
+  publicIpAddress?: string;
+  createdAt: string;
+  provider?: string;
+  instanceType?: string;
+  instanceId?: string;
+  node?: { nodeName: string; status: string };
+  sshHint?: string;
+}
+
+/** An enterprise's cloud account; the console only ever refers to it by id. */
+export interface CloudCredential {
+  id: string;
+  name: string;
+  provider: string;
+  isDefault: boolean;
+  region?: string;
+}
+
+/** Browser-pool sizing the server derives for a machine type. */
+export interface SpecLimits {
+  source: string;
+  max: number;
+  min: number;
+  targetIdle: number;
+  idleReapMs: number;
+  vcpu?: number;
+  memGb?: number;
+  note?: string;
+}
+
+export interface BulkEnrolResult {
+  enrolled: number;
+  failed: { error: string }[];
+}
+
+export interface VmCreateBody {
+  credentialId: string;
+  region: string;
+  count: number;
+  instanceSpec?: string;
+  capacity?: number;
+  minInstances?: number;
+  targetIdle?: number;
+  idleReapMs?: number;
+}
+
+export interface PoolBreakdown {
+  busy: number;
+  ready: number;
+  starting: number;
+  crashed: number;
+  reaping: number;
+}
+
+export interface PoolTotals extends PoolBreakdown {
+  active: number;
+  current: number;
+  effective: number;
+  declared: number;
+  safe: number;
+}
+
+export interface InstanceProgress {
+  phase: string;
+  taskType: string;
+  startedAt: number;
+  updatedAt: number;
+  url: string;
+  netRequests: number;
+  note?: string;
+}
+
+export interface BrowserInstance {
+  port: number;
+  pid?: number;
+  status: string;
+  progress?: InstanceProgress;
+  tasksCompleted: number;
+  tasksFailed: number;
+  restarts: number;
+}
+
+export interface NodePool {
+  nodeId: string;
+  nodeName: string;
+  region: string;
+  instanceType?: string;
+  status: string;
+  live: boolean;
+  activeTasks: number;
+  currentInstances: number;
+  effectiveMax: number;
+  declaredMax: number;
+  minInstances?: number;
+  systemLoad?: number;
+  memPressure?: number;
+  breakdown: PoolBreakdown;
+  instances?: BrowserInstance[];
+}
+
+export interface PoolState {
+  totals?: PoolTotals;
+  byNode?: NodePool[];
+}
+
+export interface UtilSample {
+  active: number;
+  effective: number;
+  declared: number;
+}
+
+export interface PoolUtilization {
+  cluster: UtilSample[];
+  perNode: { nodeId: string; samples: UtilSample[] }[];
 }

@@ -1,12 +1,12 @@
-import { addToast } from "@heroui/react";
+import { toastError, toastSuccess } from "../../frame/ui/toast";
 
 /** Copies a value and says so; a refusing or missing clipboard says "复制失败". */
 export async function copyToClipboard(value: string, label: string): Promise<void> {
   try {
     if (!navigator.clipboard) throw new Error("clipboard unavailable");
     await navigator.clipboard.writeText(value);
-    addToast({ title: `${label} 已复制`, color: "success" });
+    toastSuccess(`${label} 已复制`);
   } catch {
-    addToast({ title: "复制失败", color: "danger" });
+    toastError("复制失败");
   }
 }

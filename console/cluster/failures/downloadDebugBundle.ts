@@ -1,7 +1,6 @@
-import { addToast } from "@heroui/react";
 import { externalLink } from "../../frame/addresses/addressRules";
 import { loadErrorMessage } from "../../frame/api";
-import { toastError } from "../../frame/ui/toast";
+import { toastError, toastWarning } from "../../frame/ui/toast";
 import { clusterApi } from "../api/clusterApi";
 import type { TaskArtifact } from "../api/types";
 
@@ -15,16 +14,16 @@ export async function downloadDebugBundle(taskId: string): Promise<void> {
   try {
     artifacts = (await clusterApi.listTaskArtifacts(taskId)).artifacts ?? [];
   } catch (error) {
-    addToast({ title: loadErrorMessage(error), color: "danger" });
+    toastError(loadErrorMessage(error));
     return;
   }
   const bundle = committedDebugBundle(artifacts);
   if (!bundle) {
-    addToast({ title: "debug-bundle 还未生成(OutboxWorker 异步打包,稍后重试)", color: "warning" });
+    toastWarning("debug-bundle 还未生成(OutboxWorker 异步打包,稍后重试)");
     return;
   }
   if (!bundle.downloadUrl) {
-    addToast({ title: "下载 URL 未颁发", color: "warning" });
+    toastWarning("下载 URL 未颁发");
     return;
   }
   const link = externalLink(bundle.downloadUrl);

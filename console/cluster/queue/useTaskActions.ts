@@ -1,6 +1,6 @@
-import { addToast } from "@heroui/react";
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { loadErrorMessage } from "../../frame/api";
+import { toastError, toastSuccess } from "../../frame/ui/toast";
 import { clusterApi } from "../api/clusterApi";
 import { clusterKeys } from "../api/queryKeys";
 
@@ -11,10 +11,10 @@ import { clusterKeys } from "../api/queryKeys";
 export function useTaskActions({ refetchQueue }: { refetchQueue: boolean }) {
   const queryClient = useQueryClient();
   const onSuccess = (toast: string) => {
-    addToast({ title: toast, color: "success" });
+    toastSuccess(toast);
     if (refetchQueue) void queryClient.invalidateQueries({ queryKey: clusterKeys.timelineAll() });
   };
-  const onError = (error: unknown) => addToast({ title: loadErrorMessage(error), color: "danger" });
+  const onError = (error: unknown) => toastError(loadErrorMessage(error));
 
   const retry = useMutation({
     mutationFn: (taskId: string) => clusterApi.retryTask(taskId),

@@ -1,8 +1,9 @@
 import type { BuyerApiClient } from "./buyerApiClient";
 import { buildQueryString } from "./queryString";
 
-// Named operations of the buyer API, grouped per endpoint. Ids go into paths as they are;
-// record types belong to the screens that read them, hence the type parameters.
+// Named operations of the buyer API, grouped per endpoint. Ids go into paths as they are (node
+// ids excepted, below); record types belong to the screens that read them, hence the type
+// parameters.
 
 export interface NotificationListParams {
   type?: string;
@@ -17,6 +18,10 @@ export interface ClusterNodeListParams {
   engine?: string;
 }
 
+// Node ids come from server answers; encoded, an odd id still names one node and cannot
+// reach another path.
+const nodePath = (id: string) => `/buyer/cluster/nodes/${encodeURIComponent(id)}`;
+
 export function createBuyerApi(api: BuyerApiClient) {
   return {
     // profile
@@ -25,9 +30,9 @@ export function createBuyerApi(api: BuyerApiClient) {
     // cluster nodes and the VM fleet
     listClusterNodes: <T = unknown>(params: ClusterNodeListParams = {}) =>
       api.get<T>(`/buyer/cluster/nodes${buildQueryString({ ...params })}`),
-    drainClusterNode: (id: string) => api.post<void>(`/buyer/cluster/nodes/${id}/drain`, {}),
-    onlineClusterNode: (id: string) => api.post<void>(`/buyer/cluster/nodes/${id}/online`, {}),
-    deleteClusterNode: (id: string) => api.delete<void>(`/buyer/cluster/nodes/${id}`),
+    drainClusterNode: (id: string) => api.post<void>(`${nodePath(id)}/drain`, {}),
+    onlineClusterNode: (id: string) => api.post<void>(`${nodePath(id)}/online`, {}),
+    deleteClusterNode: (id: string) => api.delete<void>(nodePath(id)),
     listVmFleet: <T = unknown>() => api.get<T>("/buyer/cluster/vm-fleet"),
     enrollVmsBulk: <T = unknown>(ids: string[]) => api.post<T>("/buyer/cluster/vm-fleet/enroll-bulk", { ids }),
 

@@ -6,12 +6,21 @@ import type { ReactNode } from "react";
 
 const baseClasses = { base: "bg-[#FFFFFF] text-[#1A1A2E] border border-[#E5E8EB]", title: "text-[#1A1A2E]", description: "text-[#1A1A2E]" };
 
-export function toastSuccess(title: string, description?: string): void {
-  addToast({ title, description, color: "default", classNames: { ...baseClasses, icon: "text-[#D946EF] bg-[#FFFFFF]" } });
+export interface ToastOptions {
+  /** How long the toast stays, in milliseconds; the toolkit's default when absent. */
+  timeout?: number;
 }
 
-export function toastError(title: string, description?: string): void {
-  addToast({ title, description, color: "danger", classNames: baseClasses });
+export function toastSuccess(title: string, description?: string, options: ToastOptions = {}): void {
+  addToast({ title, description, ...options, color: "default", classNames: { ...baseClasses, icon: "text-[#D946EF] bg-[#FFFFFF]" } });
+}
+
+export function toastError(title: string, description?: string, options: ToastOptions = {}): void {
+  addToast({ title, description, ...options, color: "danger", classNames: baseClasses });
+}
+
+export function toastWarning(title: string, description?: string, options: ToastOptions = {}): void {
+  addToast({ title, description, ...options, color: "warning", classNames: baseClasses });
 }
 
 /** A neutral toast; `icon` replaces the toolkit's default one (e.g. a warning sign on a partial success). */

@@ -225,6 +225,32 @@ TEST(Nodes, DrainedNodesTakeNoWorkAndGoOfflineWhenIdle) {
   EXPECT_EQ(model.drain_node("node-missing").error().status, 404);
 }
 
+TEST(Nodes, AnUpgradingAgentDrainsItsNodeAndBringsItBackUpgraded) {
+  ClusterModel model = busy_demo();
+  std::string id;
+  for (const auto& [node_id, node] : model.nodes()) {
+    if (node.status == NodeStatus::Online && node.active_tasks() > 0)
+      id = node_id;
+  }
+  ASSERT_FALSE(id.empty());
+  const std::string version = model.nodes().at(id).agent_version;
+  ASSERT_TRUE(model.start_agent_upgrade(id));
+  EXPECT_EQ(model.nodes().at(id).status, NodeStatus::Draining);
+  EXPECT_EQ(model.start_agent_upgrade(id).error().status, 409);
+  ASSERT_TRUE(run_until(
+      model, [&] { return model.nodes().at(id).status == NodeStatus::Offline; }, 10 * kMinute));
+  ASSERT_TRUE(run_until(
+      model, [&] { return model.nodes().at(id).status == NodeStatus::Online; }, 3 * kMinute));
+  EXPECT_NE(model.nodes().at(id).agent_version, version);
+
+  // A node the operator drained stays offline until the operator brings it back.
+  ASSERT_TRUE(model.drain_node(id));
+  ASSERT_TRUE(run_until(
+      model, [&] { return model.nodes().at(id).status == NodeStatus::Offline; }, 10 * kMinute));
+  model.advance(model.now() + 5 * kMinute);
+  EXPECT_EQ(model.nodes().at(id).status, NodeStatus::Offline);
+}
+
 TEST(Nodes, OfflineNodesAndBudgetWarningsAreAnnounced) {
   ClusterModel model("org-demo", "demo", 4, kStart);
   std::string idle;

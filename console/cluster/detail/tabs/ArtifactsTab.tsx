@@ -1,8 +1,8 @@
-import { addToast, Button, Chip, Spinner } from "@heroui/react";
+import { Button, Chip, Spinner } from "@heroui/react";
 import { useQuery } from "@tanstack/react-query";
 import { Download, FileText, Image as ImageIcon, Network, Package, RefreshCw, type LucideIcon } from "lucide-react";
 import { externalLink } from "../../../frame/addresses/addressRules";
-import { toastError } from "../../../frame/ui/toast";
+import { toastError, toastWarning } from "../../../frame/ui/toast";
 import { clusterApi } from "../../api/clusterApi";
 import { clusterKeys } from "../../api/queryKeys";
 import type { TaskArtifact } from "../../api/types";
@@ -20,7 +20,7 @@ const KIND_ICONS = new Map<string, LucideIcon>(Object.entries({
 /** Opens an artifact's download address in a new window; says so when none was issued. */
 export function openDownload(url: string | undefined): void {
   if (!url) {
-    addToast({ title: "下载 URL 未颁发", color: "warning" });
+    toastWarning("下载 URL 未颁发");
     return;
   }
   const link = externalLink(url);

@@ -1,0 +1,62 @@
+import { Button, Popover, PopoverContent, PopoverTrigger } from "@heroui/react";
+import { useState, type ReactNode } from "react";
+
+interface ConfirmPopoverProps {
+  /** The trigger's accessible name (and tooltip text). */
+  label: string;
+  trigger: ReactNode;
+  triggerColor?: "default" | "primary" | "success" | "warning" | "danger";
+  title: ReactNode;
+  children: ReactNode;
+  confirmLabel: string;
+  confirmColor?: "primary" | "success" | "warning" | "danger";
+  /** Runs the action; the popover stays open and busy until it settles and closes on success. */
+  onConfirm: () => Promise<unknown>;
+}
+
+/** A small icon action that asks once before it acts. */
+export function ConfirmPopover({
+  label,
+  trigger,
+  triggerColor = "default",
+  title,
+  children,
+  confirmLabel,
+  confirmColor = "danger",
+  onConfirm,
+}: ConfirmPopoverProps) {
+  const [open, setOpen] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const confirm = async () => {
+    setBusy(true);
+    try {
+      await onConfirm();
+      setOpen(false);
+    } catch {
+      // The action reports its own failure; the popover stays for another try.
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <Popover placement="left" isOpen={open} onOpenChange={(next) => !busy && setOpen(next)} showArrow>
+      <PopoverTrigger>
+        <Button isIconOnly size="sm" variant="light" color={triggerColor} aria-label={label} title={label} isLoading={busy}>
+          {trigger}
+        </Button>
+      </PopoverTrigger>
+      <PopoverContent className="max-w-xs items-start gap-2 p-3">
+        <p className="text-sm font-medium text-foreground">{title}</p>
+        <div className="text-xs text-default-600">{children}</div>
+        <div className="flex w-full justify-end gap-2 pt-1">
+          <Button size="sm" variant="light" onPress={() => setOpen(false)} isDisabled={busy}>
+            取消
+          </Button>
+          <Button size="sm" color={confirmColor} onPress={() => void confirm()} isLoading={busy}>
+            {confirmLabel}
+          </Button>
+        </div>
+      </PopoverContent>
+    </Popover>
+  );
+}

@@ -1,0 +1,156 @@
+import { Checkbox } from "@heroui/react";
+import { Eye, Rocket, Trash2 } from "lucide-react";
+import type { KeyboardEvent } from "react";
+import { ConfirmPopover } from "../components/ConfirmPopover";
+import { SkeletonRows } from "../components/SkeletonRows";
+import type { VmRecord } from "../api/types";
+import { formatAbsoluteTime } from "../format/time";
+import { isEnrollable } from "../tables/vmFleet";
+import { OwnerTypeChip, PhaseChip, VmStatusChip } from "./VmChips";
+
+const COLUMNS = ["名称", "类型", "状态", "供给阶段", "区域", "公网 IP", "创建时间"];
+
+export interface FleetRowActions {
+  open: (vm: VmRecord) => void;
+  enrol: (vm: VmRecord) => Promise<unknown>;
+  terminate: (vm: VmRecord) => Promise<unknown>;
+}
+
+interface FleetTableProps {
+  vms: VmRecord[] | undefined;
+  selected: ReadonlySet<string>;
+  onSelectionChange: (ids: Set<string>) => void;
+  actions: FleetRowActions;
+}
+
+const displayName = (vm: VmRecord) => vm.name || vm.id;
+
+function RowActions({ vm, actions }: { vm: VmRecord; actions: FleetRowActions }) {
+  return (
+    <div className="flex items-center justify-end gap-1">
+      <button
+        type="button"
+        aria-label="VM 详情"
+        title="VM 详情"
+        onClick={() => actions.open(vm)}
+        className="rounded p-1.5 text-default-500 hover:bg-default-100 hover:text-foreground"
+      >
+        <Eye className="size-4" />
+      </button>
+      {vm.ownerType === "cluster-node" ? (
+        <ConfirmPopover
+          label="终止 VM"
+          trigger={<Trash2 className="size-4" />}
+          triggerColor="danger"
+          title={`终止 VM ${displayName(vm)}?`}
+          confirmLabel="确认终止"
+          onConfirm={() => actions.terminate(vm)}
+        >
+          会先 drain 关联节点再调云商销毁实例,<strong>不可恢复</strong>。节点上在跑的任务将进重试队列。
+        </ConfirmPopover>
+      ) : isEnrollable(vm) ? (
+        <ConfirmPopover
+          label={`在 ${displayName(vm)} 上跑集群`}
+          trigger={<Rocket className="size-4" />}
+          triggerColor="primary"
+          title={`在 ${displayName(vm)} 上跑集群?`}
+          confirmLabel="确认部署"
+          confirmColor="primary"
+          onConfirm={() => actions.enrol(vm)}
+        >
+          后端会 SSH 进该 VM 安装 LightPanda + 集群 agent(耗时数分钟),装好后 agent 自注册、出现在「节点列表」。VM 原有负载不受影响。
+        </ConfirmPopover>
+      ) : (
+        <span className="w-8 text-center text-default-400">—</span>
+      )}
+    </div>
+  );
+}
+
+/** The fleet, one row per machine; only machines that can become nodes can be ticked. */
+export function FleetTable({ vms, selected, onSelectionChange, actions }: FleetTableProps) {
+  const enrollable = (vms ?? []).filter(isEnrollable);
+  const allSelected = enrollable.length > 0 && enrollable.every((vm) => selected.has(vm.id));
+  const someSelected = !allSelected && enrollable.some((vm) => selected.has(vm.id));
+
+  const toggle = (id: string, on: boolean) => {
+    const next = new Set(selected);
+    if (on) next.add(id);
+    else next.delete(id);
+    onSelectionChange(next);
+  };
+  const openOnEnter = (event: KeyboardEvent, vm: VmRecord) => {
+    // Only the row itself: Enter on a button inside it belongs to that button.
+    if (event.key === "Enter" && event.target === event.currentTarget) actions.open(vm);
+  };
+
+  return (
+    <div className="overflow-x-auto">
+      <table className="w-full min-w-[880px] text-sm" aria-label="VM 机队">
+        <thead>
+          <tr className="border-b border-divider text-left text-xs text-default-500">
+            <th className="w-10 px-3 py-2">
+              <Checkbox
+                size="sm"
+                aria-label="全选可部署 VM"
+                isSelected={allSelected}
+                isIndeterminate={someSelected}
+                isDisabled={enrollable.length === 0}
+                onValueChange={(on) => onSelectionChange(on ? new Set(enrollable.map((vm) => vm.id)) : new Set())}
+              />
+            </th>
+            {COLUMNS.map((c) => (
+              <th key={c} className="whitespace-nowrap px-3 py-2 font-normal">
+                {c}
+              </th>
+            ))}
+            <th className="px-3 py-2 text-right font-normal">操作</th>
+          </tr>
+        </thead>
+        <tbody>
+          {vms === undefined ? (
+            <SkeletonRows columns={COLUMNS.length + 2} />
+          ) : (
+            vms.map((vm) => (
+              <tr
+                key={vm.id}
+                tabIndex={0}
+                data-vm-id={vm.id}
+                onKeyDown={(e) => openOnEnter(e, vm)}
+                className="border-b border-divider last:border-b-0 hover:bg-default-50"
+              >
+                <td className="px-3 py-2">
+                  <Checkbox
+                    size="sm"
+                    aria-label={`选择 ${displayName(vm)}`}
+                    isDisabled={!isEnrollable(vm)}
+                    isSelected={selected.has(vm.id)}
+                    onValueChange={(on) => toggle(vm.id, on)}
+                  />
+                </td>
+                <td className="max-w-56 truncate px-3 py-2 font-medium text-foreground" title={vm.name}>
+                  {vm.name || "—"}
+                </td>
+                <td className="px-3 py-2">
+                  <OwnerTypeChip ownerType={vm.ownerType} />
+                </td>
+                <td className="px-3 py-2">
+                  <VmStatusChip status={vm.status} />
+                </td>
+                <td className="px-3 py-2">
+                  <PhaseChip phase={vm.provisionPhase} />
+                </td>
+                <td className="whitespace-nowrap px-3 py-2 font-mono text-xs">{vm.region}</td>
+                <td className="px-3 py-2 font-mono text-xs">{vm.publicIpAddress || "—"}</td>
+                <td className="whitespace-nowrap px-3 py-2 text-xs text-default-500">{formatAbsoluteTime(vm.createdAt)}</td>
+                <td className="px-3 py-2">
+                  <RowActions vm={vm} actions={actions} />
+                </td>
+              </tr>
+            ))
+          )}
+        </tbody>
+      </table>
+    </div>
+  );
+}

@@ -1,0 +1,128 @@
+import { Button, Input, Select, SelectItem } from "@heroui/react";
+import { keepPreviousData, useQuery } from "@tanstack/react-query";
+import { Plus, RefreshCw, Server } from "lucide-react";
+import { useMemo, useState } from "react";
+import { LoadErrorPanel, useBuyerApiWithOps } from "../../frame/api";
+import { EmptyState, FilterBar, PageHeader } from "../../frame/ui";
+import { clusterKeys } from "../api/queryKeys";
+import type { ClusterNodeList, ClusterNode } from "../api/types";
+import { AddNodeDialog } from "./AddNodeDialog";
+import { DeleteNodeDialog } from "./DeleteNodeDialog";
+import { NodeDetailDrawer } from "./NodeDetailDrawer";
+import { countNodes, type NodeAction } from "./nodeRules";
+import { NodeStats } from "./NodeStats";
+import { NodeTable } from "./NodeTable";
+import { useNodeActions } from "./useNodeActions";
+
+const STATUS_CHOICES = [
+  { key: "all", label: "全部状态" },
+  { key: "online", label: "在线" },
+  { key: "provisioning", label: "准入中" },
+  { key: "offline", label: "离线" },
+  { key: "draining", label: "排空中" },
+  { key: "error", label: "异常" },
+];
+
+export default function NodesPage() {
+  const { buyerApi } = useBuyerApiWithOps();
+  const [region, setRegion] = useState("");
+  const [status, setStatus] = useState("");
+  const [shown, setShown] = useState<ClusterNode | null>(null);
+  const [deleting, setDeleting] = useState<ClusterNode | null>(null);
+  const [adding, setAdding] = useState(false);
+  const { run, isPending } = useNodeActions();
+
+  const list = useQuery({
+    queryKey: clusterKeys.nodes(region, status),
+    queryFn: async () => (await buyerApi.listClusterNodes<ClusterNodeList>({ region, status })).nodes ?? [],
+    refetchInterval: 8_000,
+    // A new filter keeps the last rows on screen until its own answer arrives.
+    placeholderData: keepPreviousData,
+  });
+  const nodes = list.data;
+  const counts = useMemo(() => (nodes ? countNodes(nodes) : undefined), [nodes]);
+
+  const onAction = (node: ClusterNode, action: NodeAction) => {
+    if (action === "delete") setDeleting(node);
+    else void run(node.id, action);
+  };
+  const addButton = (
+    <Button size="sm" color="primary" startContent={<Plus className="size-4" />} onPress={() => setAdding(true)}>
+      添加节点
+    </Button>
+  );
+
+  return (
+    <div className="space-y-4">
+      <PageHeader
+        icon={<Server />}
+        eyebrow="基础设施"
+        title="集群节点"
+        description="LightPanda Browser Cluster · 实时调度浏览器渲染节点"
+      />
+      <NodeStats counts={counts} />
+      <FilterBar
+        filters={
+          <>
+            <Input
+              size="sm"
+              className="w-56"
+              aria-label="区域筛选"
+              placeholder="区域筛选..."
+              isClearable
+              value={region}
+              onValueChange={setRegion}
+            />
+            <Select
+              size="sm"
+              className="w-40"
+              aria-label="状态筛选"
+              selectedKeys={[status || "all"]}
+              disallowEmptySelection
+              onSelectionChange={(keys) => {
+                const key = String([...keys][0] ?? "all");
+                setStatus(key === "all" ? "" : key);
+              }}
+            >
+              {STATUS_CHOICES.map((c) => (
+                <SelectItem key={c.key}>{c.label}</SelectItem>
+              ))}
+            </Select>
+          </>
+        }
+        actions={
+          <>
+            <Button size="sm" variant="flat" startContent={<RefreshCw className="size-4" />} isLoading={list.isFetching} onPress={() => void list.refetch()}>
+              刷新
+            </Button>
+            {addButton}
+          </>
+        }
+      />
+      <div className="rounded-xl border border-divider bg-content1">
+        {list.isError && !nodes ? (
+          <LoadErrorPanel error={list.error} title="集群节点加载失败" onRetry={() => void list.refetch()} />
+        ) : nodes && nodes.length === 0 ? (
+          <EmptyState
+            Icon={Server}
+            title="暂无集群节点"
+            description="集群节点经 agent 自举注册。点击「添加节点」查看两种添加方式。"
+            action={addButton}
+          />
+        ) : (
+          <NodeTable nodes={nodes} onOpen={setShown} onAction={onAction} isPending={isPending} />
+        )}
+      </div>
+      <NodeDetailDrawer node={shown} onClose={() => setShown(null)} />
+      <DeleteNodeDialog
+        node={deleting}
+        onCancel={() => setDeleting(null)}
+        onConfirm={(node) => {
+          setDeleting(null);
+          void run(node.id, "delete");
+        }}
+      />
+      <AddNodeDialog isOpen={adding} onClose={() => setAdding(false)} />
+    </div>
+  );
+}

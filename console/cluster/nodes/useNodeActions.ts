@@ -1,0 +1,42 @@
+import { useQueryClient } from "@tanstack/react-query";
+import { useCallback, useState } from "react";
+import { loadErrorMessage, useBuyerApiWithOps } from "../../frame/api";
+import { toastError } from "../../frame/ui/toast";
+import { clusterKeys } from "../api/queryKeys";
+import type { NodeAction } from "./nodeRules";
+
+/**
+ * Drain, bring online and delete, with the node and action in flight so that the pressed
+ * button stays busy until its answer. A success marks every node list stale (the logs and
+ * regions views read them too); a failure tells the operator why and leaves the lists alone.
+ */
+export function useNodeActions() {
+  const { buyerApi } = useBuyerApiWithOps();
+  const queryClient = useQueryClient();
+  const [pending, setPending] = useState<ReadonlySet<string>>(new Set());
+
+  const run = useCallback(
+    async (nodeId: string, action: NodeAction) => {
+      const key = `${nodeId}:${action}`;
+      setPending((p) => new Set(p).add(key));
+      try {
+        if (action === "drain") await buyerApi.drainClusterNode(nodeId);
+        else if (action === "online") await buyerApi.onlineClusterNode(nodeId);
+        else await buyerApi.deleteClusterNode(nodeId);
+        void queryClient.invalidateQueries({ queryKey: clusterKeys.nodeLists() });
+      } catch (error) {
+        toastError(loadErrorMessage(error));
+      } finally {
+        setPending((p) => {
+          const next = new Set(p);
+          next.delete(key);
+          return next;
+        });
+      }
+    },
+    [buyerApi, queryClient],
+  );
+
+  const isPending = useCallback((nodeId: string, action: NodeAction) => pending.has(`${nodeId}:${action}`), [pending]);
+  return { run, isPending };
+}

@@ -1,0 +1,97 @@
+import { addToast } from "@heroui/react";
+import { screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { describe, expect, it, vi } from "vitest";
+import type { NodePool, PoolState } from "../api/types";
+import { renderView, stubClusterServer } from "../testing/renderView";
+import BrowserPoolPage from "./BrowserPoolPage";
+
+vi.mock("@heroui/react", async (original) => ({ ...(await original<object>()), addToast: vi.fn() }));
+
+const NODE: NodePool = {
+  nodeId: "node/1",
+  nodeName: "edge-use1-01",
+  region: "us-east-1",
+  instanceType: "t3.large",
+  status: "online",
+  live: true,
+  activeTasks: 1,
+  currentInstances: 2,
+  effectiveMax: 6,
+  declaredMax: 8,
+  minInstances: 1,
+  breakdown: { busy: 1, ready: 1, starting: 0, crashed: 0, reaping: 0 },
+  instances: [
+    {
+      port: 9222,
+      pid: 4101,
+      status: "busy",
+      tasksCompleted: 12,
+      tasksFailed: 1,
+      restarts: 0,
+      progress: { phase: "extracting", taskType: "asin_detail", startedAt: 1_000, updatedAt: 13_300, url: "https://example.com/dp/1", netRequests: 14 },
+    },
+    { port: 9223, status: "ready", tasksCompleted: 3, tasksFailed: 0, restarts: 1 },
+  ],
+};
+const STATE: PoolState = {
+  totals: { active: 1, current: 2, effective: 6, declared: 8, safe: 5, ready: 1, busy: 1, starting: 0, crashed: 0, reaping: 0 },
+  byNode: [NODE],
+};
+const json = (body: unknown, status = 200) => new Response(JSON.stringify(body), { status, headers: { "Content-Type": "application/json" } });
+
+describe("BrowserPoolPage", { timeout: 30_000 }, () => {
+  it("shows capacity, the self-reduction note and each instance's progress", async () => {
+    stubClusterServer((url) => (url.pathname.endsWith("/utilization") ? { cluster: [{ active: 1, effective: 6, declared: 8 }], perNode: [] } : STATE));
+    renderView(<BrowserPoolPage />, "/browser-pool");
+    await screen.findByText("edge-use1-01");
+    expect(screen.getByText("1 实例正在跑任务 · 2 当前已 spawn / 6 实时承载 / 8 配置上限")).toBeInTheDocument();
+    expect(screen.getByText(/^1 个节点压力自降中,实时承载比配置低 2 实例/)).toBeInTheDocument();
+    expect(screen.getByText("自降中 6/8")).toBeInTheDocument();
+    expect(screen.getByText("刚开始采样 · 当前 1")).toBeInTheDocument();
+    expect(screen.getByText("暂无采样(需运行 ≥1 分钟)")).toBeInTheDocument();
+    const busy = document.querySelector<HTMLElement>('tr[data-port="9222"]')!;
+    expect(busy).toHaveTextContent("pid 4101");
+    expect(within(busy).getByText("抽取中")).toBeInTheDocument();
+    expect(busy).toHaveTextContent("·12.3s");
+    expect(busy).toHaveTextContent("https://example.com/dp/1 · 14 请求");
+    expect(document.querySelector('tr[data-port="9223"]')).toHaveTextContent("空闲");
+    expect(screen.getByTestId("pool-stats")).toHaveTextContent("17%");
+  });
+
+  it("warns before destroying a busy instance and encodes the node id in the request", async () => {
+    const server = stubClusterServer((_url, init) => (init?.method === "POST" ? { destroyed: true } : STATE));
+    renderView(<BrowserPoolPage />, "/browser-pool");
+    await userEvent.click(await screen.findByRole("button", { name: "销毁实例 :9222" }));
+    expect(await screen.findByText("⚠ 该实例正在执行任务,销毁将中断当前任务(任务会进重试队列)。")).toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: "确认销毁" }));
+    await vi.waitFor(() => expect(addToast).toHaveBeenCalledWith(expect.objectContaining({ title: "实例 :9222 已销毁,节点将自动重建" })));
+    expect(server.urls.some((u) => u.pathname.endsWith("/browser-pool/node%2F1/9222/destroy"))).toBe(true);
+
+    await userEvent.click(screen.getByRole("button", { name: "销毁实例 :9223" }));
+    expect(await screen.findByText("节点会自动重建一个干净实例补位。")).toBeInTheDocument();
+  });
+
+  it("tells the operator why a destroy failed", async () => {
+    stubClusterServer((_url, init) => (init?.method === "POST" ? json({ message: "实例不存在: :9223" }, 404) : STATE));
+    renderView(<BrowserPoolPage />, "/browser-pool");
+    await userEvent.click(await screen.findByRole("button", { name: "销毁实例 :9223" }));
+    await userEvent.click(await screen.findByRole("button", { name: "确认销毁" }));
+    await vi.waitFor(() => expect(addToast).toHaveBeenCalledWith(expect.objectContaining({ title: "实例不存在: :9223", color: "danger" })));
+  });
+
+  it("shows the load error with zeroed figures, and the no-node state", async () => {
+    stubClusterServer(() => new Response("", { status: 503 }));
+    const first = renderView(<BrowserPoolPage />, "/browser-pool");
+    expect(await screen.findByText("浏览器池加载失败")).toBeInTheDocument();
+    expect(screen.getByText("尚无节点上报容量")).toBeInTheDocument();
+    expect(screen.getByTestId("pool-stats")).toHaveTextContent("0%");
+    first.unmount();
+
+    stubClusterServer(() => ({}));
+    const view = renderView(<BrowserPoolPage />, "/browser-pool");
+    expect(await screen.findByText("暂无节点")).toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: "去节点列表" }));
+    expect(view.location()).toBe("/nodes");
+  });
+});
