@@ -23,6 +23,19 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
   return std::move(text).str();
 }
 
+// A writer killed between its temporary file and the rename leaves a copy of the tokens
+// behind. Every writer holds the lock while its temporary file exists, so under the lock
+// any such file is abandoned.
+void remove_abandoned_temp_files(const SessionPaths& paths) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(paths.dir, ec)) {
+    if (SessionPaths::is_temp_file(entry.path())) {
+      std::error_code ignored;
+      std::filesystem::remove(entry.path(), ignored);
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<Session> read_session_file(const SessionPaths& paths) {
@@ -54,6 +67,7 @@ std::expected<void, std::string> write_session_file(const SessionPaths& paths,
   if (auto dir = platform::create_private_directories(paths.dir); !dir) {
     return dir;
   }
+  remove_abandoned_temp_files(paths);
   if (const auto stored = read_session_file(paths); stored && is_stale_write(*stored, session)) {
     return {};
   }
