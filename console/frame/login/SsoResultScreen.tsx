@@ -3,6 +3,7 @@ import { useLocation } from "react-router";
 import { pageNavigator } from "../app/pageNavigation";
 import { commitSession } from "../auth/commitSession";
 import { pendingShellWrite } from "../auth/shellCommands";
+import { ssoDisplayName } from "./ssoDisplayName";
 import { exchangeSsoTicket } from "./ssoExchange";
 import { isSuccessReason, SSO_FAILED, ssoReasonText } from "./ssoProviders";
 
@@ -63,7 +64,7 @@ export function SsoResultScreen() {
             orgId: body.org_id ?? "",
             scopes: Array.isArray(body.scopes) ? body.scopes : [],
           },
-          body.email ?? "",
+          ssoDisplayName(body),
         );
         await pendingShellWrite();
       } catch (error) {
