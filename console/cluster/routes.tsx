@@ -6,4 +6,7 @@ export const clusterPages: Partial<Record<string, React.LazyExoticComponent<Reac
   "/": React.lazy(() => import("./dashboard/DashboardPage")),
   "/tasks/live": React.lazy(() => import("./queue/LiveQueuePage")),
   "/tasks/failures": React.lazy(() => import("./failures/FailureAnalysisPage")),
+  "/scaling/autoscale": React.lazy(() => import("./scaling/AutoscalePage")),
+  "/scaling/budget": React.lazy(() => import("./scaling/BudgetPage")),
+  "/scaling/regions": React.lazy(() => import("./scaling/RegionsPage")),
 };

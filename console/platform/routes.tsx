@@ -1,5 +1,29 @@
-import type { ComponentType, LazyExoticComponent } from "react";
+import { lazy, type ComponentType, type LazyExoticComponent } from "react";
+import { UnavailablePage } from "../frame/app/UnavailablePage";
+import { findNavEntry } from "../frame/layout/navigationTable";
 
-// Pages of the platform screens (notifications, VM operations, browser binaries),
-// keyed by route path. The frame shows a placeholder for any path not listed.
-export const platformPages: Partial<Record<string, LazyExoticComponent<ComponentType>>> = {};
+type PlatformModule = typeof import("./platformPages");
+
+// One module for every platform route: the first visit fetches it, later ones reuse it.
+const loadPlatformModule = () => import("./platformPages");
+
+const fromModule = (pick: (module: PlatformModule) => ComponentType): LazyExoticComponent<ComponentType> =>
+  lazy(async () => ({ default: pick(await loadPlatformModule()) }));
+
+// Areas of the accounts-and-proxies subsystem are not offered here; they keep the frame's
+// not-available page but still load with the rest of the platform screens.
+const notOffered = (path: string) => {
+  const titleKey = findNavEntry(path)?.entry.labelKey ?? path;
+  return fromModule(() => () => <UnavailablePage titleKey={titleKey} />);
+};
+
+// Pages of the platform screens, keyed by route path.
+export const platformPages: Partial<Record<string, LazyExoticComponent<ComponentType>>> = {
+  "/settings/notifications": fromModule((m) => m.NotificationsPage),
+  "/settings/preferences": fromModule((m) => m.PersonalSettingsPage),
+  "/platform/vm-ops": fromModule((m) => m.PlatformVmOpsPage),
+  "/platform/browser-binaries": fromModule((m) => m.PlatformBrowserBinariesPage),
+  "/platform/buyer-monitoring": notOffered("/platform/buyer-monitoring"),
+  "/platform/proxy-providers": notOffered("/platform/proxy-providers"),
+  "/platform/proxy-credentials": notOffered("/platform/proxy-credentials"),
+};

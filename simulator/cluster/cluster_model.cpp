@@ -71,6 +71,7 @@ std::vector<ModelEvent> ClusterModel::advance(Millis now) {
     dispatch_pending();
     step_vms();
     accrue_cost(dt);
+    watch_budgets();
     if (now_ >= next_util_sample_) {
       sample_utilization();
       next_util_sample_ += kMinute;
@@ -289,10 +290,8 @@ void ClusterModel::dispatch_pending() {
   const auto& pending = by_status_[static_cast<std::size_t>(TaskStatus::Pending)];
   if (pending.empty())
     return;
-  if (autoscale_.pause_on_overage && autoscale_.daily_budget_usd > 0 &&
-      today_cost() > autoscale_.daily_budget_usd) {
+  if (budget_paused())
     return;  // the cluster is paused until the budget allows work again
-  }
   const std::vector<std::uint64_t> queue(
       pending.begin(), std::next(pending.begin(), static_cast<std::ptrdiff_t>(
                                                       std::min(pending.size(), kDispatchPerStep))));

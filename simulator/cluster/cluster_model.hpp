@@ -127,11 +127,16 @@ class ClusterModel {
   const std::deque<Alert>& alerts() const { return alerts_; }
   const std::map<Millis, double>& daily_cost() const { return daily_cost_; }
   double today_cost() const;
+  // Cost of the calendar month so far (UTC).
+  double month_cost() const;
 
   // ---- autoscaling configuration
   const AutoscaleConfig& autoscale() const { return autoscale_; }
-  // Applies the fields present in `patch`; fields not sent keep their values.
+  // Applies the fields present in `patch`; fields not sent keep their values. A patch with a
+  // value out of range is refused whole.
   Outcome<AutoscaleConfig> update_autoscale(const nlohmann::json& patch);
+  // Over the monthly budget with pausing switched on: nothing is dispatched.
+  bool budget_paused() const;
 
   // ---- VMs
   const std::vector<Vm>& vms() const { return vms_; }
@@ -180,6 +185,12 @@ class ClusterModel {
   // Decides whether the deployment phase now ending fails; marks the machine when it does.
   bool deployment_failed(Vm& vm, std::string_view ending_phase);
   void autoscale_tick();
+  // Scale-up steps of the autoscaler.
+  void order_nodes(int count);
+  std::string growth_region() const;
+  // Budget warnings and the monthly overage alert, once per day and month.
+  void watch_budgets();
+  void send_budget_alert(const std::string& level, const std::string& message);
   void raise_alert(const std::string& level, std::string message, std::string link);
   void emit(std::string type, nlohmann::json data);
   std::string next_id(const char* prefix);
@@ -216,6 +227,7 @@ class ClusterModel {
   std::deque<Alert> alerts_;
   std::map<Millis, double> daily_cost_;  // day start -> US dollars
   Millis budget_alert_day_ = -1;
+  Millis month_alert_start_ = -1;
 
   AutoscaleConfig autoscale_;
   std::vector<Vm> vms_;

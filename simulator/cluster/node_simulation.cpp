@@ -252,17 +252,6 @@ void ClusterModel::accrue_cost(Millis dt) {
                                        static_cast<double>(dt) / static_cast<double>(kHour);
   while (daily_cost_.size() > 31)
     daily_cost_.erase(daily_cost_.begin());
-  const double budget = autoscale_.daily_budget_usd;
-  const Millis today = floor_to(now_, kDay);
-  if (budget > 0 && budget_alert_day_ != today &&
-      today_cost() >= budget * autoscale_.warn_at_pct / 100.0) {
-    budget_alert_day_ = today;
-    char message[128];
-    (void)std::snprintf(message, sizeof message, "今日成本 $%.2f 已达日预算 $%.0f 的 %.0f%%",
-                        today_cost(), budget, autoscale_.warn_at_pct);
-    raise_alert("warning", message, "/scaling/budget");
-    emit("budget.alert", {{"message", message}});
-  }
 }
 
 double ClusterModel::today_cost() const {

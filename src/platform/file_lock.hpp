@@ -11,7 +11,8 @@ namespace tarvel::platform {
 class FileLock {
  public:
   // Opens `file` for reading and writing (created if missing, never truncated) and locks
-  // the whole of it without waiting. Fails at once if another handle holds the lock.
+  // the whole of it without waiting. Fails at once if another handle holds the lock, and
+  // when `file` is a symbolic link or not a regular file.
   static std::expected<FileLock, std::string> try_lock(const std::filesystem::path& file);
 
   FileLock(FileLock&& other) noexcept;

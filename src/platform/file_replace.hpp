@@ -8,7 +8,8 @@
 
 namespace tarvel::platform {
 
-// Moves `from` over `to`, replacing `to` if it exists. On failure `from` stays in place.
+// Moves `from` over `to`, replacing `to` if it exists, and flushes the directory so the
+// replacement survives a crash. On failure `from` stays in place.
 std::expected<void, std::string> replace_file(const std::filesystem::path& from,
                                               const std::filesystem::path& to);
 

@@ -23,6 +23,14 @@ void on_automation_started(WebKitWebContext* /*context*/, WebKitAutomationSessio
 
 }  // namespace
 
+bool automation_built_in() {
+#ifdef TARVEL_ENABLE_AUTOMATION
+  return true;
+#else
+  return false;
+#endif
+}
+
 void allow_automation(WebKitWebContext* context, WebKitWebView* main_view) {
   webkit_web_context_set_automation_allowed(context, TRUE);
   g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), main_view);

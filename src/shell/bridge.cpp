@@ -7,12 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <utility>
 
 namespace tarvel::shell {
 namespace {
-
-constexpr const char* message_handler_name = "tarvelShell";
-constexpr const char* bound_view_key = "tarvel-bridge-view";
 
 std::string json_string(std::string_view text) {
   return nlohmann::json(std::string(text))
@@ -26,63 +24,56 @@ std::string encode_reply(const BridgeReply& reply) {
   return R"({"ok":false,"error":)" + json_string(reply.text) + "}";
 }
 
-// One command call on its way through a worker thread and back.
+// One command call on its way through a worker thread and back. It owns a share of the
+// handlers, so a call that outlives the window still finds the state it works on.
 struct PendingCall {
-  const CommandHandlers* handlers;
+  std::shared_ptr<const CommandHandlers> handlers;
   std::string command;
   std::string args;
-  WebKitScriptMessageReply* reply;
-  JSCContext* js_context;
+  WebKitUserMessage* message;
   BridgeReply result;
 };
 
 void send_reply(PendingCall& call) {
   const auto text = encode_reply(call.result);
-  JSCValue* value = jsc_value_new_string(call.js_context, text.c_str());
-  webkit_script_message_reply_return_value(call.reply, value);
-  g_object_unref(value);
+  webkit_user_message_send_reply(
+      call.message,
+      webkit_user_message_new(bridge_reply_message, g_variant_new_string(text.c_str())));
 }
 
 void free_call(gpointer data) {
   auto* call = static_cast<PendingCall*>(data);
-  webkit_script_message_reply_unref(call->reply);
-  g_object_unref(call->js_context);
+  g_object_unref(call->message);
   delete call;
 }
 
-std::string string_property(JSCValue* object, const char* name) {
-  JSCValue* property = jsc_value_object_get_property(object, name);
-  std::string text;
-  if (property != nullptr && jsc_value_is_string(property)) {
-    gchar* chars = jsc_value_to_string(property);
-    text = chars;
-    g_free(chars);
-  }
-  if (property != nullptr) {
-    g_object_unref(property);
-  }
-  return text;
+void refuse(WebKitUserMessage* message, std::string_view reason) {
+  auto* call = new PendingCall{
+      nullptr, {}, {}, WEBKIT_USER_MESSAGE(g_object_ref(message)), {false, std::string(reason)}};
+  send_reply(*call);
+  free_call(call);
 }
 
-gboolean on_message(WebKitUserContentManager* content, JSCValue* message,
-                    WebKitScriptMessageReply* reply, gpointer user_data) {
-  const auto* handlers = static_cast<const CommandHandlers*>(user_data);
-  auto* view = static_cast<WebKitWebView*>(g_object_get_data(G_OBJECT(content), bound_view_key));
-  const char* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
+gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
+  if (std::string_view(webkit_user_message_get_name(message)) != bridge_call_message) {
+    return FALSE;
+  }
+  const auto& handlers = *static_cast<std::shared_ptr<const CommandHandlers>*>(data);
+  const char* uri = webkit_web_view_get_uri(view);
   if (uri == nullptr || !is_app_origin_uri(uri)) {
-    webkit_script_message_reply_return_error_message(reply, "the shell answers only its own pages");
+    refuse(message, "the shell answers only its own pages");
     return TRUE;
   }
-  if (!jsc_value_is_object(message)) {
-    webkit_script_message_reply_return_error_message(reply, "malformed shell call");
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) {
+    refuse(message, "malformed shell call");
     return TRUE;
   }
-  auto* call = new PendingCall{handlers,
-                               string_property(message, "command"),
-                               string_property(message, "args"),
-                               webkit_script_message_reply_ref(reply),
-                               JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))),
-                               {}};
+  const char* command = nullptr;
+  const char* args = nullptr;
+  g_variant_get(parameters, "(&s&s)", &command, &args);
+  auto* call =
+      new PendingCall{handlers, command, args, WEBKIT_USER_MESSAGE(g_object_ref(message)), {}};
   if (handlers->needs_gui_thread(call->command)) {
     call->result = handlers->run(call->command, call->args);
     send_reply(*call);
@@ -98,8 +89,8 @@ gboolean on_message(WebKitUserContentManager* content, JSCValue* message,
       nullptr);
   g_task_set_task_data(task, call, free_call);
   g_task_run_in_thread(
-      task, [](GTask* running, gpointer /*source*/, gpointer data, GCancellable* /*cancel*/) {
-        auto* work = static_cast<PendingCall*>(data);
+      task, [](GTask* running, gpointer /*source*/, gpointer task_data, GCancellable* /*cancel*/) {
+        auto* work = static_cast<PendingCall*>(task_data);
         work->result = work->handlers->run(work->command, work->args);
         g_task_return_boolean(running, TRUE);
       });
@@ -109,27 +100,26 @@ gboolean on_message(WebKitUserContentManager* content, JSCValue* message,
 
 }  // namespace
 
-WebKitUserContentManager* create_bridge_content(const CommandHandlers& handlers) {
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  const std::string allowed_pattern = std::string(app_origin) + "/*";
-  const char* const allow_list[] = {allowed_pattern.c_str(), nullptr};
-  const std::string source(bridge_script);
-  WebKitUserScript* script =
-      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
-  webkit_user_content_manager_register_script_message_handler_with_reply(
-      content, message_handler_name, nullptr);
-  g_signal_connect(
-      content, (std::string("script-message-with-reply-received::") + message_handler_name).c_str(),
-      G_CALLBACK(on_message),
-      const_cast<CommandHandlers*>(&handlers));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
-  return content;
+std::filesystem::path page_module_directory(const std::filesystem::path& program) {
+  return program.parent_path().parent_path() / "lib" / program_name;
 }
 
-void bind_bridge_to_view(WebKitUserContentManager* content, WebKitWebView* view) {
-  g_object_set_data(G_OBJECT(content), bound_view_key, view);
+std::filesystem::path page_module_file(const std::filesystem::path& directory) {
+  return directory / "tarvel-page-bridge.so";
+}
+
+void load_page_module(WebKitWebContext* context, const std::filesystem::path& directory) {
+  webkit_web_context_set_web_extensions_directory(context, directory.c_str());
+}
+
+void connect_bridge(WebKitWebView* view, std::shared_ptr<const CommandHandlers> handlers) {
+  g_signal_connect_data(
+      view, "user-message-received", G_CALLBACK(on_user_message),
+      new std::shared_ptr<const CommandHandlers>(std::move(handlers)),
+      [](gpointer data, GClosure* /*closure*/) {
+        delete static_cast<std::shared_ptr<const CommandHandlers>*>(data);
+      },
+      G_CONNECT_DEFAULT);
 }
 
 std::string event_delivery_script(std::string_view event, std::string_view payload_json) {

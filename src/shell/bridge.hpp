@@ -1,8 +1,8 @@
 #pragma once
 // The bridge between the console page and the native side.
 //
-// Into every document of the app origin (tarvel-app://localhost), before any page script runs,
-// the shell injects one global object:
+// Into the main frame of a window that shows the app origin (tarvel-app://localhost), before any
+// page script runs, the shell defines one global object:
 //
 //   window.__TARVEL_SHELL__: {
 //     // Runs a named native command. Resolves with the command's JSON result (null when it has
@@ -15,42 +15,40 @@
 //     listen(event: string, handler: (payload: unknown) => void): () => void;
 //   }
 //
-// Outside the desktop program the object is absent. Pages of any other origin never get it, and
-// the native side answers only messages from a web view that shows the app origin.
+// Outside the desktop program the object is absent, and so it is in every child frame and in
+// documents of any other origin: a page module loaded into WebKit's web process
+// (page_bridge_module.cpp) defines it only for the console's main frame and checks on every call
+// that the call still comes from there; the program answers only while the view shows the app
+// origin. No frame has any other way to reach the native side.
 //
-// Transport: invoke posts {command, args: JSON text} to the script message handler
-// "tarvelShell", which replies with the JSON text {"ok":true,"value":…} or
+// Transport: invoke hands {command, args as JSON text} to the page module, which sends it to the
+// program as a web-process message; the answer is the JSON text {"ok":true,"value":…} or
 // {"ok":false,"error":"…"}. Events arrive as a "tarvel-shell-event" DOM event on window whose
-// detail is {event, payload}; the injected script hands the payload to the listeners.
+// detail is {event, payload}; the bridge hands the payload to the listeners.
+
+#include "logic/command_handlers.hpp"
 
 #include <webkit2/webkit2.h>
 
-#include <functional>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace tarvel::shell {
 
-struct BridgeReply {
-  bool ok = false;
-  // The result as JSON text when ok, else the error text.
-  std::string text;
-};
+// Where WebKit looks for the page module: <program dir>/../lib/tarvel-buyer-cluster, both in the
+// build tree and once installed.
+std::filesystem::path page_module_directory(const std::filesystem::path& program);
+// The page module's file in that directory.
+std::filesystem::path page_module_file(const std::filesystem::path& directory);
 
-struct CommandHandlers {
-  // Runs on a worker thread: a session write may wait seconds for the store's lock.
-  std::function<BridgeReply(std::string_view command, std::string_view args_json)> run;
-  // Commands that must run on the GUI thread (they talk to the desktop).
-  std::function<bool(std::string_view command)> needs_gui_thread;
-};
+// Makes every web process of the context load the page module from `directory`.
+void load_page_module(WebKitWebContext* context, const std::filesystem::path& directory);
 
-// Creates the content manager of one web view with the injected object and the message handler.
-// `handlers` must outlive the view. Returns a new reference.
-WebKitUserContentManager* create_bridge_content(const CommandHandlers& handlers);
-
-// Binds the content manager's message handler to the view it serves, so that messages are
-// answered only while that view shows the app origin.
-void bind_bridge_to_view(WebKitUserContentManager* content, WebKitWebView* view);
+// Answers the page module's calls from `view`. The handlers stay alive until the last call that
+// is still running on a worker thread has finished, even when the window has gone by then.
+void connect_bridge(WebKitWebView* view, std::shared_ptr<const CommandHandlers> handlers);
 
 // The script that delivers one event to the listeners of a page.
 std::string event_delivery_script(std::string_view event, std::string_view payload_json);

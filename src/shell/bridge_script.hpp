@@ -4,12 +4,18 @@
 
 namespace tarvel::shell {
 
-// Injected at document start into pages of the app origin; see bridge.hpp for the shape.
-inline constexpr std::string_view bridge_script = R"js((() => {
+// What the page module sends the program for one command call: parameters (command, args JSON
+// text); the answer carries the reply JSON text as its only parameter.
+inline constexpr const char* bridge_call_message = "tarvel-shell-call";
+inline constexpr const char* bridge_reply_message = "tarvel-shell-reply";
+
+// Evaluated by the page module in the console's main frame before any page script runs. It is a
+// function of `post(command, argsText, onReply)`, the native transport, which stays inside the
+// closure: no page script can reach it except through the object defined here. See bridge.hpp
+// for the shape.
+inline constexpr std::string_view bridge_script = R"js(((post) => {
   'use strict';
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const channel = handlers && handlers.tarvelShell;
-  if (!channel || window.__TARVEL_SHELL__) {
+  if (window.__TARVEL_SHELL__) {
     return;
   }
   const listeners = new Map();
@@ -23,18 +29,22 @@ inline constexpr std::string_view bridge_script = R"js((() => {
     } catch (failure) {
       return Promise.reject(asText(failure));
     }
-    return channel.postMessage({ command: String(command), args: argsText }).then(
-      (replyText) => {
-        const reply = JSON.parse(replyText);
-        if (reply.ok) {
-          return reply.value;
+    return new Promise((resolve, reject) => {
+      post(String(command), argsText, (replyText) => {
+        let reply;
+        try {
+          reply = JSON.parse(replyText);
+        } catch (failure) {
+          reject(asText(failure));
+          return;
         }
-        throw reply.error;
-      },
-      (failure) => {
-        throw asText(failure);
-      },
-    );
+        if (reply.ok) {
+          resolve(reply.value);
+        } else {
+          reject(reply.error);
+        }
+      });
+    });
   };
 
   const listen = (event, handler) => {
@@ -75,7 +85,6 @@ inline constexpr std::string_view bridge_script = R"js((() => {
     configurable: false,
     writable: false,
   });
-})();
-)js";
+}))js";
 
 }  // namespace tarvel::shell

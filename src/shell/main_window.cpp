@@ -26,7 +26,7 @@ GtkWindow* find_window(GtkApplication* app, std::string_view label) {
 }  // namespace
 
 MainWindowParts create_main_window(GtkApplication* app, WebKitWebContext* context,
-                                   WebKitUserContentManager* content, bool automation) {
+                                   bool automation) {
   MainWindowParts parts;
   parts.window = GTK_WINDOW(gtk_application_window_new(app));
   g_object_set_data_full(G_OBJECT(parts.window), label_key,
@@ -38,9 +38,9 @@ MainWindowParts create_main_window(GtkApplication* app, WebKitWebContext* contex
   geometry.min_height = declared_min_height;
   gtk_window_set_geometry_hints(parts.window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
 
-  parts.view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
-                   "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+  parts.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "is-controlled-by-automation",
+                                            automation ? TRUE : FALSE, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(parts.view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   install_navigation_guard(parts.view);
@@ -57,6 +57,7 @@ std::expected<void, std::string> fit_and_show_main_window(GtkWindow* window) {
     return fitted;
   }
   install_window_fit_handler(window, monitor_key_of(window));
+  refit_when_first_shown(window);
   gtk_widget_show(GTK_WIDGET(window));
   return {};
 }

@@ -16,8 +16,7 @@ struct MainWindowParts {
 
 // Creates the window hidden, at its initial and declared minimum sizes, with the console's
 // entry document loading. `automation` marks the view as drivable by a WebDriver client.
-MainWindowParts create_main_window(GtkApplication* app, WebKitWebContext* context,
-                                   WebKitUserContentManager* content, bool automation);
+MainWindowParts create_main_window(GtkApplication* app, WebKitWebContext* context, bool automation);
 
 // Fits the window to its monitor, keeps it fitted when it changes monitor or scale, shows it.
 std::expected<void, std::string> fit_and_show_main_window(GtkWindow* window);

@@ -1,7 +1,7 @@
 #include "navigation_guard.hpp"
 
 #include "logic/navigation_policy.hpp"
-#include "system_browser.hpp"
+#include "logic/system_browser.hpp"
 
 #include <iostream>
 #include <string>

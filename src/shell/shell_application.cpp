@@ -2,17 +2,19 @@
 
 #include "automation.hpp"
 #include "bridge.hpp"
-#include "command_dispatch.hpp"
 #include "core/session/session_watcher.hpp"
 #include "deep_link_intake.hpp"
 #include "event_broadcaster.hpp"
 #include "logic/app_identity.hpp"
+#include "logic/command_dispatch.hpp"
 #include "logic/program_options.hpp"
 #include "main_window.hpp"
+#include "platform/process_info.hpp"
 #include "web_profile.hpp"
 
 #include <gtk/gtk.h>
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -26,9 +28,9 @@ namespace {
 struct Shell {
   GtkApplication* app = nullptr;
   bool automation = false;
-  commands::AppState state;
+  std::shared_ptr<commands::AppState> state = std::make_shared<commands::AppState>();
   EventBroadcaster events;
-  CommandHandlers handlers = make_command_handlers(state);
+  std::shared_ptr<const CommandHandlers> handlers = make_command_handlers(state);
   deeplink::DeepLinkIntake intake;
   std::unique_ptr<session::SessionWatcher> watcher;
   WebKitWebContext* context = nullptr;
@@ -51,12 +53,29 @@ int fail_to_run(std::string_view reason) {
 }
 
 // Runs once, for the launch that made this process the running instance.
+// The directory of the page module that carries the bridge into the console's pages.
+std::expected<std::filesystem::path, std::string> find_page_module() {
+  const auto program = platform::executable_path();
+  if (!program) {
+    return std::unexpected("cannot tell where the program is installed");
+  }
+  const auto directory = page_module_directory(*program);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(page_module_file(directory), ec)) {
+    return std::unexpected("the page module is missing: " + page_module_file(directory).string());
+  }
+  return directory;
+}
+
 std::expected<void, std::string> set_up(Shell& shell, const std::vector<std::string>& launch_argv) {
+  const auto page_module = find_page_module();
+  if (!page_module) {
+    return std::unexpected(page_module.error());
+  }
   shell.context = create_web_context();
-  WebKitUserContentManager* content = create_bridge_content(shell.handlers);
-  const auto main = create_main_window(shell.app, shell.context, content, shell.automation);
-  bind_bridge_to_view(content, main.view);
-  g_object_unref(content);
+  load_page_module(shell.context, *page_module);
+  const auto main = create_main_window(shell.app, shell.context, shell.automation);
+  connect_bridge(main.view, shell.handlers);
   shell.events.add_view(main.view);
   if (shell.automation) {
     allow_automation(shell.context, main.view);
@@ -67,7 +86,7 @@ std::expected<void, std::string> set_up(Shell& shell, const std::vector<std::str
   }
   // Runs until the process ends; its events reach every window on the GUI thread.
   shell.watcher = std::make_unique<session::SessionWatcher>(session::SessionWatcherOptions{
-      .runtime_dir = shell.state.session_store.runtime_dir,
+      .runtime_dir = shell.state->session_store.runtime_dir,
       .interval = session::kSessionPollInterval,
       .sink = [&events = shell.events](std::string_view event, std::string_view payload) {
         events.emit(event, payload);
@@ -97,6 +116,46 @@ int on_command_line(GApplication* /*app*/, GApplicationCommandLine* command_line
   return 0;
 }
 
+// Whether an instance already runs in this session: it then owns the application id on the
+// session bus. Asked before GTK is initialised, so a later launch needs no display.
+bool instance_is_running() {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (bus == nullptr) {
+    g_clear_error(&error);
+    return false;
+  }
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", std::string(application_id).c_str()), G_VARIANT_TYPE("(b)"),
+      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+  gboolean owned = FALSE;
+  if (reply != nullptr) {
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+  }
+  g_clear_error(&error);
+  g_object_unref(bus);
+  return owned != FALSE;
+}
+
+int refuse_local_command_line(GApplication* /*app*/, GApplicationCommandLine* /*command_line*/,
+                              gpointer /*data*/) {
+  // The running instance ended between the question and the hand-over.
+  return fail_to_run("the running instance has just ended; start the program again");
+}
+
+// A later launch: forwards its command line (arguments and working directory) to the running
+// instance over the session bus and ends with that instance's answer.
+int hand_over(int argc, char** argv) {
+  GApplication* app =
+      g_application_new(std::string(application_id).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+  g_signal_connect(app, "command-line", G_CALLBACK(refuse_local_command_line), nullptr);
+  const int status = g_application_run(app, argc, argv);
+  g_object_unref(app);
+  return status;
+}
+
 }  // namespace
 
 int run_application(int argc, char** argv) {
@@ -109,7 +168,13 @@ int run_application(int argc, char** argv) {
     std::cout << version_text();
     return 0;
   }
+  if (options.automation && !automation_built_in()) {
+    return fail_to_run("--automation is not available in this build");
+  }
 
+  if (instance_is_running()) {
+    return hand_over(argc, argv);
+  }
   if (gtk_init_check(&argc, &argv) == FALSE) {
     return fail_to_run("cannot open the display (set DISPLAY or WAYLAND_DISPLAY)");
   }
@@ -119,8 +184,8 @@ int run_application(int argc, char** argv) {
   // (arguments and working directory) over the session bus to the running one.
   shell.app =
       gtk_application_new(std::string(application_id).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
-  shell.intake =
-      make_deep_link_intake(shell.state, shell.events, [&shell] { reveal_main_window(shell.app); });
+  shell.intake = make_deep_link_intake(*shell.state, shell.events,
+                                       [&shell] { reveal_main_window(shell.app); });
   g_signal_connect(shell.app, "command-line", G_CALLBACK(on_command_line), &shell);
 
   const int status = g_application_run(G_APPLICATION(shell.app), argc, argv);

@@ -62,6 +62,13 @@ gboolean on_configure(GtkWidget* widget, GdkEvent* /*event*/, gpointer data) {
   return FALSE;
 }
 
+// `data` holds the handler's own id; disconnecting frees it.
+gboolean on_first_map(GtkWidget* widget, GdkEvent* /*event*/, gpointer data) {
+  g_signal_handler_disconnect(widget, *static_cast<gulong*>(data));
+  refit(GTK_WINDOW(widget));
+  return FALSE;
+}
+
 void on_scale_changed(GObject* object, GParamSpec* /*property*/, gpointer data) {
   auto* state = static_cast<FitHandlerState*>(data);
   auto* window = GTK_WINDOW(object);
@@ -124,6 +131,14 @@ std::expected<void, std::string> fit_window(GtkWindow* window) {
   }
   gtk_window_move(window, to_logical(plan.x, scale), to_logical(plan.y, scale));
   return {};
+}
+
+void refit_when_first_shown(GtkWindow* window) {
+  auto* handler_id = new gulong(0);
+  *handler_id = g_signal_connect_data(
+      window, "map-event", G_CALLBACK(on_first_map), handler_id,
+      [](gpointer data, GClosure* /*closure*/) { delete static_cast<gulong*>(data); },
+      G_CONNECT_DEFAULT);
 }
 
 void install_window_fit_handler(GtkWindow* window, std::optional<MonitorKey> last_monitor) {

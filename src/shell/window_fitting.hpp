@@ -20,6 +20,10 @@ std::expected<void, std::string> fit_window(GtkWindow* window);
 
 std::optional<MonitorKey> monitor_key_of(GtkWindow* window);
 
+// Fits the window once more when it is first shown: only then has the window manager framed
+// it, so a fit before that cannot count the title bar. A failure is logged like any refit.
+void refit_when_first_shown(GtkWindow* window);
+
 // Refits on moves to another monitor and on scale changes; a failing refit writes one
 // "[window-fit]" line to standard error. Lives as long as the window.
 void install_window_fit_handler(GtkWindow* window, std::optional<MonitorKey> last_monitor);

@@ -29,6 +29,14 @@ TEST(NavigationPolicy, LoadsOnlyTheAppOriginAndSendsWebAddressesOutside) {
       {"file:///etc/passwd", NavigationVerdict::refuse},
       {"data:text/html,<script>1</script>", NavigationVerdict::refuse},
       {"javascript:alert(1)", NavigationVerdict::refuse},
+      // documents whose markup a page supplies, or that only look like the empty one
+      {"about:srcdoc", NavigationVerdict::refuse},
+      {"ABOUT:SRCDOC", NavigationVerdict::refuse},
+      {"about:blank#x", NavigationVerdict::refuse},
+      {"about:blank?x", NavigationVerdict::refuse},
+      {"about:config", NavigationVerdict::refuse},
+      {"blob:tarvel-app://localhost/0b6e9d1e-5c1a-4f8e-9d2b-7f1c3a2e4b5d",
+       NavigationVerdict::refuse},
       {"tarvel-buyer-cluster://sso/result?ok=1", NavigationVerdict::refuse},
       {"", NavigationVerdict::refuse},
   };

@@ -13,4 +13,8 @@ export const clusterKeys = {
   failures: () => ["cluster.tasks.failures"] as const,
   decision: (buyerTaskId: string) => ["cluster.decision", buyerTaskId] as const,
   artifacts: (taskId: string) => ["cluster.task.artifacts", taskId] as const,
+  autoscale: () => ["cluster", "autoscale"] as const,
+  billing30d: () => ["cluster", "billing", "30d"] as const,
+  /** The unfiltered node list; every node list key starts with "cluster", "nodes". */
+  nodesAll: () => ["cluster", "nodes", "all"] as const,
 };

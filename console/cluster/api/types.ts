@@ -127,3 +127,56 @@ export interface TaskArtifact {
 export interface TaskArtifactList {
   artifacts: TaskArtifact[];
 }
+
+/** The enterprise's autoscaling configuration; read whole, written in parts. */
+export interface AutoscaleConfig {
+  enabled?: boolean;
+  targetDrainMinutes?: number | null;
+  scaleUpQueueDepth?: number | null;
+  minNodes?: number | null;
+  maxNodes?: number | null;
+  scaleDownIdleMinutes?: number | null;
+  dailyBudgetUsd?: number;
+  monthlyBudgetUsd?: number;
+  warnAtPct?: number;
+  pauseOnOverage?: boolean;
+  alertEmailEnabled?: boolean;
+  alertEmailTo?: string | null;
+  alertWebhookEnabled?: boolean;
+  alertWebhookUrl?: string | null;
+  preferredRegions?: string[];
+}
+
+export interface BillingDay {
+  /** year-month-day */
+  date: string;
+  costUsd: number;
+}
+
+export interface Billing {
+  /** Oldest day first. */
+  series: BillingDay[];
+  totalCostUsd: number;
+  ratePerNodeHour: number;
+}
+
+/** One registered render node, as the node list returns it. */
+export interface ClusterNode {
+  id: string;
+  nodeName: string;
+  region: string;
+  engine: string;
+  agentVersion?: string;
+  status: string;
+  admissionReason?: string;
+  activeTasks?: number;
+  lastHeartbeatAt?: string;
+  createdAt: string;
+  wsEndpoint?: string;
+  allowedMarketplaces?: string[];
+  capabilities?: Record<string, unknown>;
+}
+
+export interface ClusterNodeList {
+  nodes: ClusterNode[];
+}

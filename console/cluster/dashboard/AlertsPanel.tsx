@@ -1,7 +1,8 @@
 import { Chip } from "@heroui/react";
 import { BellRing } from "lucide-react";
 import { useNavigate } from "react-router";
-import { EmptyState, SectionCard } from "../../frame/ui";
+import { inAppPath } from "../../frame/addresses/addressRules";
+import { EmptyState, RecordBoundary, SectionCard, UNREADABLE_RECORD } from "../../frame/ui";
 import type { ClusterAlert } from "../api/types";
 import { alertTone } from "./dashboardRules";
 import { PanelPlaceholder } from "./PanelPlaceholder";
@@ -19,7 +20,8 @@ function AlertRow({ alert }: { alert: ClusterAlert }) {
       </span>
     </>
   );
-  const link = alert.link;
+  // The link comes from the server: it may only lead to a page of the console itself.
+  const link = alert.link ? inAppPath(alert.link) : undefined;
   if (!link) return <li className="flex items-start gap-2 rounded-lg px-2 py-1.5">{body}</li>;
   return (
     <li>
@@ -44,7 +46,9 @@ export function AlertsPanel({ alerts, loading }: { alerts: ClusterAlert[]; loadi
       ) : (
         <ul className="max-h-56 space-y-0.5 overflow-y-auto">
           {alerts.map((alert) => (
-            <AlertRow key={alert.id} alert={alert} />
+            <RecordBoundary key={alert.id} record={alert} fallback={<li className="px-2 py-1.5 text-xs text-danger">{UNREADABLE_RECORD}</li>}>
+              <AlertRow alert={alert} />
+            </RecordBoundary>
           ))}
         </ul>
       )}

@@ -1,4 +1,5 @@
 import { screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import { describe, expect, it } from "vitest";
 import type { ClusterSummary } from "../api/types";
 import { renderView, stubClusterServer } from "../testing/renderView";
@@ -39,6 +40,27 @@ describe("DashboardPage", () => {
     const failedRow = (await screen.findByText("task-abcdefg")).closest("tr")!;
     expect(within(failedRow).getByText("未知")).toBeInTheDocument();
     expect(within(failedRow).getAllByText("—").length).toBeGreaterThanOrEqual(2);
+  });
+
+  it("one malformed record leaves the rest of the page working", async () => {
+    stubClusterServer((url) =>
+      url.pathname.endsWith("/summary")
+        ? { ...summary, todayCostUsd: "8", recentAlerts: [null, { id: "a3", level: "error", message: { text: "x" }, at: "10:03", link: "//evil.example/" }] }
+        : {
+            tasks: [
+              { id: 7, type: "constructor", status: "failed", createdAt: null, durationMs: "12" },
+              { id: "task-abcdefghijklmnop", type: "price-watch", status: "failed", createdAt: "2026-03-01T10:00:00Z" },
+            ],
+          },
+    );
+    const view = renderView(<DashboardPage />, "/");
+    expect(await screen.findByText("0 / 3")).toBeInTheDocument();
+    expect(screen.getByText("$0.00 / $10")).toBeInTheDocument();
+    const odd = (await screen.findByText("constructor")).closest("tr")!;
+    expect(within(odd).getByText("7")).toBeInTheDocument();
+    expect(screen.getByText("task-abcdefg")).toBeInTheDocument();
+    await userEvent.click(screen.getByText("10:03"));
+    expect(view.location()).toBe("/");
   });
 
   it("shows the error panel and an all-zero summary when no summary could be read", async () => {

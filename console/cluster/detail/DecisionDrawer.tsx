@@ -2,9 +2,10 @@ import { Chip, Drawer, DrawerBody, DrawerContent, DrawerHeader, Spinner } from "
 import { useQuery } from "@tanstack/react-query";
 import type { ReactNode } from "react";
 import { LoadErrorPanel } from "../../frame/api";
+import { RecordBoundary, UNREADABLE_RECORD } from "../../frame/ui";
 import { clusterApi } from "../api/clusterApi";
 import { clusterKeys } from "../api/queryKeys";
-import type { DispatchDecision } from "../api/types";
+import type { DecisionCandidate, DispatchDecision } from "../api/types";
 import { formatAbsoluteTime } from "../format/time";
 import { affinityText, pickReasonTone, weightsText } from "./decisionFormat";
 
@@ -14,6 +15,23 @@ function Fact({ label, children }: { label: string; children: ReactNode }) {
       <div className="text-[11px] text-default-500">{label}</div>
       <div className="text-sm">{children}</div>
     </div>
+  );
+}
+
+function CandidateRow({ candidate: c }: { candidate: DecisionCandidate }) {
+  return (
+    <tr data-picked={c.picked} className={`border-b border-divider ${c.picked ? "bg-success/10" : ""}`}>
+      <td className="px-2 py-1 font-mono">
+        {c.picked ? <span className="mr-1 text-success">●</span> : null}
+        {c.node_id.slice(0, 12)}
+      </td>
+      <td className="px-2 py-1 font-mono">{c.score.toFixed(3)}</td>
+      <td className="px-2 py-1 font-mono">{c.factors.load.toFixed(2)}</td>
+      <td className="px-2 py-1 font-mono">{c.factors.success.toFixed(2)}</td>
+      <td className="px-2 py-1 font-mono">{c.factors.latency.toFixed(2)}</td>
+      <td className="px-2 py-1 font-mono">{c.factors.risk.toFixed(2)}</td>
+      <td className="px-2 py-1 font-mono">{affinityText(c.factors.affinity)}</td>
+    </tr>
   );
 }
 
@@ -30,19 +48,20 @@ function CandidateTable({ decision }: { decision: DispatchDecision }) {
         </tr>
       </thead>
       <tbody>
-        {decision.candidates.map((c) => (
-          <tr key={c.node_id} data-picked={c.picked} className={`border-b border-divider ${c.picked ? "bg-success/10" : ""}`}>
-            <td className="px-2 py-1 font-mono">
-              {c.picked ? <span className="mr-1 text-success">●</span> : null}
-              {c.node_id.slice(0, 12)}
-            </td>
-            <td className="px-2 py-1 font-mono">{c.score.toFixed(3)}</td>
-            <td className="px-2 py-1 font-mono">{c.factors.load.toFixed(2)}</td>
-            <td className="px-2 py-1 font-mono">{c.factors.success.toFixed(2)}</td>
-            <td className="px-2 py-1 font-mono">{c.factors.latency.toFixed(2)}</td>
-            <td className="px-2 py-1 font-mono">{c.factors.risk.toFixed(2)}</td>
-            <td className="px-2 py-1 font-mono">{affinityText(c.factors.affinity)}</td>
-          </tr>
+        {decision.candidates.map((c, index) => (
+          <RecordBoundary
+            key={typeof c.node_id === "string" ? c.node_id : index}
+            record={c}
+            fallback={
+              <tr className="border-b border-divider">
+                <td colSpan={7} className="px-2 py-1 text-danger">
+                  {UNREADABLE_RECORD}
+                </td>
+              </tr>
+            }
+          >
+            <CandidateRow candidate={c} />
+          </RecordBoundary>
         ))}
       </tbody>
     </table>

@@ -1,4 +1,6 @@
 import { Drawer, DrawerBody, DrawerContent, DrawerHeader, Spinner, Tab, Tabs } from "@heroui/react";
+import type { ReactNode } from "react";
+import { RecordBoundary, UNREADABLE_RECORD } from "../../frame/ui";
 import type { TaskRecord } from "../api/types";
 import { LifecyclePanel } from "./LifecyclePanel";
 import { TaskDetailHeader, type TaskDetailActions } from "./TaskDetailHeader";
@@ -19,29 +21,52 @@ interface TaskDetailDrawerProps {
   onClose: () => void;
 }
 
+/** One part of the detail that a malformed field can cost, leaving the others (and closing) working. */
+function Part({ task, children }: { task: TaskRecord; children: ReactNode }) {
+  return (
+    <RecordBoundary record={task} fallback={<p className="text-sm text-danger">{UNREADABLE_RECORD}</p>}>
+      {children}
+    </RecordBoundary>
+  );
+}
+
 function TaskDetailBody({ task, actions }: { task: TaskRecord; actions: TaskDetailActions }) {
   return (
     <div className="space-y-4">
-      <TaskDetailHeader task={task} actions={actions} />
-      <LifecyclePanel task={task} />
-      <TaskFacts task={task} />
+      <Part task={task}>
+        <TaskDetailHeader task={task} actions={actions} />
+      </Part>
+      <Part task={task}>
+        <LifecyclePanel task={task} />
+      </Part>
+      <Part task={task}>
+        <TaskFacts task={task} />
+      </Part>
       <Tabs aria-label="任务详情" variant="underlined" size="sm" destroyInactiveTabPanel>
         <Tab key="summary" title="概览">
-          <SummaryTab task={task} />
+          <Part task={task}>
+            <SummaryTab task={task} />
+          </Part>
         </Tab>
         <Tab key="result" title="业务结果">
-          <ResultTab task={task} />
+          <Part task={task}>
+            <ResultTab task={task} />
+          </Part>
         </Tab>
         <Tab key="artifacts" title="产物">
           <ArtifactsTab taskId={task.id} />
         </Tab>
         {task.status === "failed" && task.failureReason ? (
           <Tab key="diagnosis" title={<span className="text-danger">失败诊断</span>}>
-            <DiagnosisTab task={task} />
+            <Part task={task}>
+              <DiagnosisTab task={task} />
+            </Part>
           </Tab>
         ) : null}
         <Tab key="technical" title="技术细节">
-          <TechnicalTab task={task} />
+          <Part task={task}>
+            <TechnicalTab task={task} />
+          </Part>
         </Tab>
       </Tabs>
     </div>

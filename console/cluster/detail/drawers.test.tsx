@@ -58,6 +58,14 @@ describe("TaskDetailDrawer", () => {
     expect(screen.getByText(/系统会自动选择最优节点重新派发/)).toBeInTheDocument();
   });
 
+  it("a task with unknown type and status words still shows its detail", async () => {
+    stubClusterServer(() => ({ artifacts: [] }));
+    openDetail({ ...running, type: "constructor", status: "toString" });
+    expect(screen.getAllByText(/constructor/).length).toBeGreaterThan(0);
+    expect(screen.getAllByText("toString").length).toBeGreaterThan(0);
+    expect(screen.getByRole("tab", { name: "产物" })).toBeInTheDocument();
+  });
+
   it("lists artifacts: a chip while uploading, and a toast when no download address was issued", async () => {
     const artifacts: TaskArtifact[] = [
       { id: "a1", kind: "screenshot", sizeBytes: 1_536, sha256: "0123456789abcdef", status: "committed", stepKey: "failure" },
@@ -71,6 +79,28 @@ describe("TaskDetailDrawer", () => {
     expect(server.requested("/buyer/cluster/tasks/task-run-1/artifacts")).toHaveLength(1);
     await userEvent.click(screen.getByRole("button", { name: /下载/ }));
     expect(addToast).toHaveBeenCalledWith(expect.objectContaining({ title: "下载 URL 未颁发" }));
+  });
+
+  it.each([
+    ["javascript:alert(document.cookie)", null],
+    ["data:text/html,<script>alert(1)</script>", null],
+    ["https://files.example/shot.png?sig=1", "https://files.example/shot.png?sig=1"],
+  ])("opens the server's address %s only when it is http(s)", async (address, opened) => {
+    const artifacts: TaskArtifact[] = [{ id: "a1", kind: "screenshot", sizeBytes: 1, sha256: "0123456789abcdef", status: "committed", downloadUrl: address }];
+    stubClusterServer(() => ({ artifacts }));
+    const open = vi.spyOn(window, "open").mockReturnValue(null);
+    openDetail({ ...running, targetUrl: address });
+
+    const target = screen.getByText(address);
+    expect(target.closest("a")?.getAttribute("href") ?? null).toBe(opened);
+
+    await userEvent.click(screen.getByRole("tab", { name: "产物" }));
+    await userEvent.click(await screen.findByRole("button", { name: /下载/ }));
+    if (opened) expect(open).toHaveBeenCalledWith(opened, "_blank", "noopener,noreferrer");
+    else {
+      expect(open).not.toHaveBeenCalled();
+      expect(addToast).toHaveBeenCalledWith(expect.objectContaining({ title: "下载 URL 不是 http(s) 地址,未打开" }));
+    }
   });
 });
 
@@ -115,6 +145,16 @@ describe("DecisionDrawer", () => {
     expect(within(screen.getByText("0.500").closest("tr")!).getByText("-")).toBeInTheDocument();
     expect(screen.getByText("load 0.4 · succ 0.4 · lat 0.1 · risk 0.1 · affinity_bonus 0.15")).toBeInTheDocument();
     expect(screen.queryByText(/历史决策/)).not.toBeInTheDocument();
+  });
+
+  it("a candidate whose numbers cannot be read costs only its own row", async () => {
+    const odd = { node_id: "node-odd", score: "high", picked: false, factors: null };
+    stubClusterServer(() => ({ decisions: [decision("d1", { candidates: [...decision("d0").candidates, odd as never] })] }));
+    renderView(<DecisionDrawer buyerTaskId="bt-1" onClose={() => {}} />, "/tasks/live");
+    expect(await screen.findByText("0.812")).toBeInTheDocument();
+    expect(screen.getByText("0.500")).toBeInTheDocument();
+    expect(screen.getByText("该记录格式有误,无法显示")).toBeInTheDocument();
+    expect(screen.getByText("候选节点(共 3)")).toBeInTheDocument();
   });
 
   it("says so when no decision was recorded, and offers a retry when the request fails", async () => {

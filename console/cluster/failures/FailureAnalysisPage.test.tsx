@@ -47,7 +47,12 @@ describe("FailureAnalysisPage", () => {
       "debug-bundle 还未生成(OutboxWorker 异步打包,稍后重试)",
     ],
     ["missing", [{ id: "a", kind: "har", sizeBytes: 1, sha256: "x", status: "committed" }], "debug-bundle 还未生成(OutboxWorker 异步打包,稍后重试)"],
-  ])("says the bundle is not ready when it is %s", async (_, artifacts, toast) => {
+    [
+      "a script address",
+      [{ id: "a", kind: "debug-bundle", sizeBytes: 1, sha256: "x", status: "committed", downloadUrl: "javascript:alert(1)" }],
+      "下载 URL 不是 http(s) 地址,未打开",
+    ],
+  ])("does not open the bundle when it is %s", async (_, artifacts, toast) => {
     stubClusterServer((url) => (url.pathname.endsWith("/artifacts") ? { artifacts } : { tasks: [failed("t1", "boom", "A")] }));
     const open = vi.spyOn(window, "open").mockReturnValue(null);
     renderView(<FailureAnalysisPage />, "/tasks/failures");

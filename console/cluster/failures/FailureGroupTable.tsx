@@ -1,5 +1,6 @@
 import { Chip } from "@heroui/react";
 import { Package, RotateCcw } from "lucide-react";
+import { RecordBoundary, UNREADABLE_RECORD } from "../../frame/ui";
 import type { TaskRecord } from "../api/types";
 import { failureCategoryByKey } from "../tables/failureCategories";
 import { countTone, type FailureGroup } from "./failureGrouping";
@@ -73,7 +74,9 @@ export function FailureGroupTable({ groups, onDownload, onRetry }: FailureGroupT
               <td className="px-4 py-2">
                 <div className="flex flex-wrap items-center gap-1">
                   {group.samples.slice(0, VISIBLE_SAMPLES).map((task) => (
-                    <SampleButtons key={task.id} task={task} onDownload={onDownload} onRetry={onRetry} />
+                    <RecordBoundary key={task.id} record={task} fallback={<span className="text-xs text-danger">{UNREADABLE_RECORD}</span>}>
+                      <SampleButtons task={task} onDownload={onDownload} onRetry={onRetry} />
+                    </RecordBoundary>
                   ))}
                   {more > 0 ? <span className="text-xs text-default-500">{`+${more}`}</span> : null}
                 </div>

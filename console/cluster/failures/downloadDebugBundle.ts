@@ -1,5 +1,7 @@
 import { addToast } from "@heroui/react";
+import { externalLink } from "../../frame/addresses/addressRules";
 import { loadErrorMessage } from "../../frame/api";
+import { toastError } from "../../frame/ui/toast";
 import { clusterApi } from "../api/clusterApi";
 import type { TaskArtifact } from "../api/types";
 
@@ -25,5 +27,10 @@ export async function downloadDebugBundle(taskId: string): Promise<void> {
     addToast({ title: "下载 URL 未颁发", color: "warning" });
     return;
   }
-  window.open(bundle.downloadUrl, "_blank", "noopener,noreferrer");
+  const link = externalLink(bundle.downloadUrl);
+  if (!link) {
+    toastError("下载 URL 不是 http(s) 地址,未打开");
+    return;
+  }
+  window.open(link, "_blank", "noopener,noreferrer");
 }

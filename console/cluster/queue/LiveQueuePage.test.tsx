@@ -105,6 +105,16 @@ describe("LiveQueuePage", () => {
     expect(screen.getByText("最近 5 分钟 · 4")).toBeInTheDocument();
   });
 
+  it("a malformed record costs nothing but its own fields: the other rows and the counts stay", async () => {
+    const malformed = { id: 42, type: "constructor", status: "__proto__", createdAt: { at: 1 }, attempt: "2", nodeId: ["n"], marketplace: 7 };
+    serve([...TASKS, malformed, null] as unknown as TaskRecord[]);
+    renderView(<LiveQueuePage />, "/tasks/live");
+    await screen.findByText("task-fai");
+    expect(within(row("42")).getByText("constructor")).toBeInTheDocument();
+    expect(row("task-completed-0003")).toBeInTheDocument();
+    expect(within(screen.getByRole("button", { name: /全部/ })).getByText("5")).toBeInTheDocument();
+  });
+
   it("opens the decision drawer only for tasks filed under a business task", async () => {
     serve();
     const view = renderView(<LiveQueuePage />, "/tasks/live?status=failed");

@@ -1,6 +1,6 @@
 import { Skeleton } from "@heroui/react";
 import { Inbox } from "lucide-react";
-import { EmptyState } from "../../frame/ui";
+import { EmptyState, RecordBoundary, UNREADABLE_RECORD } from "../../frame/ui";
 import type { TaskRecord } from "../api/types";
 import type { AgeGroup } from "./taskGrouping";
 import { TaskRow, type TaskRowActions } from "./TaskRow";
@@ -33,7 +33,13 @@ export function TaskGroupList({ loading, tasks, groups, actions }: TaskGroupList
             {`${group.heading} · ${group.tasks.length}`}
           </h3>
           {group.tasks.map((task) => (
-            <TaskRow key={task.id} task={task} actions={actions} />
+            <RecordBoundary
+              key={task.id}
+              record={task}
+              fallback={<div className="border-b border-divider px-3 py-1.5 text-xs text-danger">{`${UNREADABLE_RECORD} · ${String(task.id)}`}</div>}
+            >
+              <TaskRow task={task} actions={actions} />
+            </RecordBoundary>
           ))}
         </section>
       ))}

@@ -1,3 +1,4 @@
+import { mayCarryBearer } from "../addresses/addressRules";
 import { currentAccessToken, currentOrgId } from "../auth/sessionStore";
 import { API_BASE } from "./apiBase";
 
@@ -10,9 +11,12 @@ export function authorizedFetch(path: string, init: RequestInit = {}, session: A
   const base = session.baseUrl ?? API_BASE;
   const url = path.startsWith("http") ? path : `${base}${path.startsWith("/") ? "" : "/"}${path}`;
   const headers = new Headers(init.headers);
-  const token = currentAccessToken();
-  const orgId = currentOrgId();
-  if (token) headers.set("Authorization", `Bearer ${token}`);
-  if (orgId) headers.set("X-Enterprise-Id", orgId);
+  // An absolute address reaches the identity headers only when it is the control plane's own.
+  if (mayCarryBearer(url, base)) {
+    const token = currentAccessToken();
+    const orgId = currentOrgId();
+    if (token) headers.set("Authorization", `Bearer ${token}`);
+    if (orgId) headers.set("X-Enterprise-Id", orgId);
+  }
   return fetch(url, { ...init, headers, credentials: "include" });
 }

@@ -1,3 +1,4 @@
+import { mayCarryBearer } from "../addresses/addressRules";
 import { buyerApiErrorFrom } from "./BuyerApiError";
 
 export type JwtGetter = () => string | null | undefined | Promise<string | null | undefined>;
@@ -37,13 +38,17 @@ export function createBuyerApiClient({ baseUrl, getJwt, enterpriseId }: ClientCo
   const root = baseUrl.endsWith("/") ? baseUrl.slice(0, -1) : baseUrl;
 
   async function send(path: string, options: RequestInit = {}): Promise<Response> {
-    const token = await getJwt();
+    const url = `${root}${path}`;
     const headers = new Headers();
     if (!(options.body instanceof FormData)) headers.set("Content-Type", "application/json");
     new Headers(options.headers).forEach((value, name) => headers.set(name, value));
-    if (token) headers.set("Authorization", `Bearer ${token}`);
-    if (enterpriseId) headers.set("X-Enterprise-Id", enterpriseId);
-    return fetch(`${root}${path}`, { ...options, headers, credentials: "include" });
+    // A path such as "@host/…" would move a base without a path to another host.
+    if (mayCarryBearer(url, root)) {
+      const token = await getJwt();
+      if (token) headers.set("Authorization", `Bearer ${token}`);
+      if (enterpriseId) headers.set("X-Enterprise-Id", enterpriseId);
+    }
+    return fetch(url, { ...options, headers, credentials: "include" });
   }
 
   async function request<T>(path: string, options: RequestInit): Promise<T> {

@@ -85,6 +85,15 @@ describe("buyer API client requests", () => {
     expect(lastRequest().headers.has("authorization")).toBe(false);
     expect(lastRequest().headers.has("x-enterprise-id")).toBe(false);
   });
+
+  test("a path that moves the address to another host goes without the identity headers", async () => {
+    const bare = createBuyerApiClient({ baseUrl: "https://core.example", getJwt: () => "jwt-1", enterpriseId: "org-7" });
+    reply(200, "{}");
+    await bare.get("@evil.example/collect");
+    expect(new URL(lastRequest().url).host).toBe("evil.example");
+    expect(lastRequest().headers.has("authorization")).toBe(false);
+    expect(lastRequest().headers.has("x-enterprise-id")).toBe(false);
+  });
 });
 
 describe("clusterRequest", () => {
@@ -117,15 +126,21 @@ describe("clusterRequest", () => {
 });
 
 describe("authorizedFetch", () => {
+  beforeEach(() => storeTokens({ accessToken: "h.e.s", refreshToken: "r", idToken: "", expiresAt: Date.now() + 600_000, orgId: "o1", scopes: [] }));
+
   test.each([
-    ["platform/products/x/access", `${API_BASE}/platform/products/x/access`],
-    ["/platform/products/x/access", `${API_BASE}/platform/products/x/access`],
-    ["http://other.example/abs", "http://other.example/abs"],
-  ])("%s addresses %s", async (path, expected) => {
+    ["platform/products/x/access", `${API_BASE}/platform/products/x/access`, "Bearer h.e.s"],
+    ["/platform/products/x/access", `${API_BASE}/platform/products/x/access`, "Bearer h.e.s"],
+    [`${API_BASE}/abs`, `${API_BASE}/abs`, "Bearer h.e.s"],
+    ["http://other.example/abs", "http://other.example/abs", null],
+  ])("%s addresses %s with authorization %s", async (path, expected, authorization) => {
     reply(200, "{}");
     const response = await authorizedFetch(path);
     expect(response.status).toBe(200);
-    expect(lastRequest().url).toBe(expected);
+    const { url, headers } = lastRequest();
+    expect(url).toBe(expected);
+    expect(headers.get("authorization")).toBe(authorization);
+    expect(headers.get("x-enterprise-id")).toBe(authorization ? "o1" : null);
   });
 });
 

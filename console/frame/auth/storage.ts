@@ -57,4 +57,5 @@ export const StorageKeys = {
   userKey: "session_user_key",
   orgId: "selected_org_id",
   companyName: "company_name",
+  ssoStarted: "tarvel_sso_started",
 } as const;

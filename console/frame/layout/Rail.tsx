@@ -4,7 +4,23 @@ import { activeGroupId } from "./navigationRules";
 import type { NavGroup } from "./navigationTable";
 import { GroupMenu } from "./GroupMenu";
 import { useFloatingMenu } from "./useFloatingMenu";
+import { useUnreadNotificationCount } from "./useUnreadNotificationCount";
 import { UserMenu } from "./UserMenu";
+
+// The settings group holds the notification centre; its button carries the unread count.
+const NOTIFICATIONS_GROUP = "admin";
+
+function UnreadBadge({ count }: { count: number }) {
+  return (
+    <span
+      data-badge="unread"
+      aria-label={`${count} 条未读通知`}
+      className="absolute right-1 top-1 min-w-4 rounded-full bg-danger px-1 text-center text-[10px] font-semibold leading-4 text-danger-foreground"
+    >
+      {count > 99 ? "99+" : count}
+    </span>
+  );
+}
 
 export function Rail({ groups, displayName }: { groups: NavGroup[]; displayName: string }) {
   const { t } = useTranslation("nav");
@@ -13,6 +29,7 @@ export function Rail({ groups, displayName }: { groups: NavGroup[]; displayName:
   const active = activeGroupId(groups, location);
   const menu = useFloatingMenu();
   const openGroup = menu.open ? groups.find((group) => group.id === menu.open!.groupId) : undefined;
+  const unread = useUnreadNotificationCount(groups.some((group) => group.id === NOTIFICATIONS_GROUP));
 
   const anchorOf = (element: HTMLElement) => {
     const rect = element.getBoundingClientRect();
@@ -56,12 +73,13 @@ export function Rail({ groups, displayName }: { groups: NavGroup[]; displayName:
                 if (hasMenu) menu.openNow({ groupId: group.id, anchor: anchorOf(event.currentTarget) });
                 navigate(group.children[0]!.path);
               }}
-              className={`flex h-14 w-14 flex-col items-center justify-center gap-1 rounded-xl text-[11px] ${
+              className={`relative flex h-14 w-14 flex-col items-center justify-center gap-1 rounded-xl text-[11px] ${
                 isActive ? "bg-[var(--product-action)] text-primary-foreground" : "text-default-500 hover:bg-default-100"
               }`}
             >
               <Icon className="h-5 w-5" />
               <span className="leading-none">{label}</span>
+              {group.id === NOTIFICATIONS_GROUP && unread > 0 ? <UnreadBadge count={unread} /> : null}
             </button>
           );
         })}

@@ -1,7 +1,11 @@
 import { render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
 import { installFakeShell, removeFakeShell, type FakeShell } from "../../testing/fakeShell";
+import { makeTokens, tokenResponse } from "../../testing/tokens";
+import { setProductId } from "../app/productId";
+import { deriveUserKey } from "../auth/tokens";
 import { HandoffListener } from "./HandoffListener";
 
 let shell: FakeShell;
@@ -49,4 +53,18 @@ test("a refused launcher ticket leaves the operator where they were", async () =
   await vi.waitFor(() => expect(fetch).toHaveBeenCalledTimes(1));
   await new Promise((resolve) => setTimeout(resolve, 50)); // let the refused exchange settle
   expect(screen.getByTestId("where")).toHaveTextContent("/login");
+});
+
+test("a launcher ticket for another account asks first; 替换 takes it and opens the console", async () => {
+  setProductId("buyer-cluster");
+  const current = makeTokens("u-current", "o1");
+  shell.store = { ...current, userKey: deriveUserKey(current.accessToken, current.orgId), updatedAt: 3 };
+  const incoming = makeTokens("u-other", "o1", 60_000, ["launcher:buyer-cluster:read"]);
+  vi.stubGlobal("fetch", vi.fn(async () => new Response(JSON.stringify(tokenResponse(incoming)), { status: 200 })));
+  shell.pendingHandoffs.push("f".repeat(40));
+  renderListener();
+
+  await userEvent.click(await screen.findByRole("button", { name: "替换" }));
+  await vi.waitFor(() => expect(screen.getByTestId("where")).toHaveTextContent(/^\/$/));
+  expect(shell.store?.accessToken).toBe(incoming.accessToken);
 });

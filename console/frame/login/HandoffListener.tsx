@@ -2,6 +2,7 @@ import { useEffect } from "react";
 import { useNavigate } from "react-router";
 import { invoke, isShellAvailable, listen } from "../shell/shellBridge";
 import { exchangeLauncherTicket } from "./launcherHandoff";
+import { useReplaceSessionQuestion } from "./ReplaceSessionQuestion";
 
 const asEntries = (value: unknown): string[] =>
   Array.isArray(value) ? value.filter((entry): entry is string => typeof entry === "string" && entry.length > 0) : [];
@@ -17,6 +18,7 @@ function listenQuietly(event: string, handler: (payload: unknown) => void): () =
 /** Takes launcher tickets and SSO results that the desktop program received. */
 export function HandoffListener() {
   const navigate = useNavigate();
+  const { ask: askReplace, dialog: replaceQuestion } = useReplaceSessionQuestion();
 
   useEffect(() => {
     if (!isShellAvailable()) return;
@@ -24,7 +26,7 @@ export function HandoffListener() {
 
     const handleTicket = async (ticket: unknown) => {
       if (typeof ticket !== "string" || !ticket || !mounted) return;
-      if ((await exchangeLauncherTicket(ticket)) && mounted) navigate("/", { replace: true });
+      if ((await exchangeLauncherTicket(ticket, askReplace)) && mounted) navigate("/", { replace: true });
     };
 
     void invoke("take_pending_launcher_handoffs")
@@ -49,7 +51,7 @@ export function HandoffListener() {
       stopHandoffs();
       stopSso();
     };
-  }, [navigate]);
+  }, [navigate, askReplace]);
 
-  return null;
+  return replaceQuestion;
 }

@@ -15,6 +15,7 @@ import { useLoginPageStyle } from "./loginPageStyle";
 import { deletePassword, hasSavedPassword, loadPassword, savePassword } from "./passwordVault";
 import { SsoButtons } from "./SsoButtons";
 import type { SsoProvider } from "./ssoProviders";
+import { rememberSsoStart } from "./ssoStart";
 import { useSsoEnforcement } from "./useSsoEnforcement";
 
 const historyCompanies = () => readLoginHistory().records.map((record) => record.company);
@@ -118,6 +119,7 @@ export function LoginScreen() {
     }
     setError("");
     setSsoPending(provider);
+    rememberSsoStart(provider);
     const query = new URLSearchParams({ returnTo: window.location.origin, slug, app: "buyer-cluster" });
     pageNavigator.load(`${API_BASE}/auth/sso/${provider}/authorize?${query.toString()}`);
   };

@@ -1,11 +1,15 @@
 import { useEffect, useState } from "react";
-import { useLocation } from "react-router";
+import { useLocation, useNavigate } from "react-router";
+import { inAppPath } from "../addresses/addressRules";
 import { pageNavigator } from "../app/pageNavigation";
 import { commitSession } from "../auth/commitSession";
+import { readStoredTokens } from "../auth/sessionStore";
 import { pendingShellWrite } from "../auth/shellCommands";
+import { useReplaceSessionQuestion } from "./ReplaceSessionQuestion";
 import { ssoDisplayName } from "./ssoDisplayName";
 import { exchangeSsoTicket } from "./ssoExchange";
 import { isSuccessReason, SSO_FAILED, ssoReasonText } from "./ssoProviders";
+import { acceptSsoResult, isRequestedSsoResult } from "./ssoStart";
 
 type ScreenState = { kind: "processing" } | { kind: "error"; text: string } | { kind: "success"; text: string | null };
 
@@ -31,9 +35,11 @@ export function SsoResultScreen() {
   const reason = params.get("reason") ?? "";
   const ticket = params.get("ticket") ?? "";
   const email = params.get("email") ?? "";
-  const returnTo = params.get("returnTo") || "/";
+  const returnTo = inAppPath(params.get("returnTo"));
   const [state, setState] = useState<ScreenState>({ kind: "processing" });
   const dark = usePrefersDark();
+  const navigate = useNavigate();
+  const { ask: askReplace, dialog: replaceQuestion } = useReplaceSessionQuestion();
 
   useEffect(() => {
     let open = true;
@@ -47,6 +53,18 @@ export function SsoResultScreen() {
     }
     setState({ kind: "processing" });
     void (async () => {
+      // A result this page did not ask for may be a stranger's ticket: it replaces a signed-in
+      // account only when the operator says so, and the ticket is not spent otherwise.
+      const requested = isRequestedSsoResult(ticket);
+      if (!requested && readStoredTokens()) {
+        const replace = await askReplace();
+        if (!open) return;
+        if (!replace) {
+          navigate("/", { replace: true });
+          return;
+        }
+        acceptSsoResult(ticket);
+      }
       const outcome = await exchangeSsoTicket(ticket);
       if (!open) return;
       if (!outcome.ok) {
@@ -80,7 +98,7 @@ export function SsoResultScreen() {
     return () => {
       open = false;
     };
-  }, [ok, reason, ticket, returnTo]);
+  }, [ok, reason, ticket, returnTo, askReplace, navigate]);
 
   const colours = dark
     ? { background: "linear-gradient(135deg, #0f0e17 0%, #1a1825 100%)", text: "#e7e7ef", error: "#fca5a5", success: "#86efac", muted: "#9a98ad" }
@@ -117,6 +135,7 @@ export function SsoResultScreen() {
           </>
         ) : null}
       </div>
+      {replaceQuestion}
     </div>
   );
 }

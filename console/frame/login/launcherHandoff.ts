@@ -6,8 +6,12 @@ import { readShellGuard } from "../auth/shellGuard";
 import { storeTokens, writeShellSession } from "../auth/sessionStore";
 import { deriveUserKey, type AuthTokens, type TokenResponse } from "../auth/tokens";
 
-/** Exchanges a launcher ticket for a session; resolves with whether a session was taken. */
-export async function exchangeLauncherTicket(ticket: string): Promise<boolean> {
+/**
+ * Exchanges a launcher ticket for a session; resolves with whether a session was taken.
+ * Tokens of another identity than the stored one replace it only when `confirmReplace`
+ * (the operator) agrees.
+ */
+export async function exchangeLauncherTicket(ticket: string, confirmReplace?: () => Promise<boolean>): Promise<boolean> {
   try {
     const generation = bumpSessionGeneration();
     let guard;
@@ -37,8 +41,12 @@ export async function exchangeLauncherTicket(ticket: string): Promise<boolean> {
       scopes: Array.isArray(body.scopes) ? body.scopes : [],
     };
     assertProductScopes(tokens.scopes, productId);
-    // A handoff never replaces another identity's session in the shared store.
-    if (guard?.userKey && guard.userKey !== deriveUserKey(tokens.accessToken, tokens.orgId)) return false;
+    // A handoff replaces another identity's session in the shared store only on the operator's word:
+    // anyone can open a ticket link.
+    if (guard?.userKey && guard.userKey !== deriveUserKey(tokens.accessToken, tokens.orgId)) {
+      if (!confirmReplace || !(await confirmReplace())) return false;
+      if (generation !== sessionGeneration()) return false;
+    }
 
     await writeShellSession(tokens, guard);
     if (generation !== sessionGeneration()) return false;

@@ -149,6 +149,29 @@ describe("launcher handoff", () => {
   });
 
   test.each([
+    ["取消", false],
+    ["替换", true],
+  ])("asks before replacing another user's session; %s decides", async (_answer, replace) => {
+    const other = makeTokens("u2", "o1");
+    shell.store = { ...other, userKey: deriveUserKey(other.accessToken, other.orgId), updatedAt: 4 };
+    fetchMock.mockResolvedValueOnce(json(200, handoffBody("u1", "o1")));
+    const confirmReplace = vi.fn(async () => replace);
+    await expect(exchangeLauncherTicket("d".repeat(40), confirmReplace)).resolves.toBe(replace);
+    expect(confirmReplace).toHaveBeenCalledTimes(1);
+    expect(shell.store?.userKey === deriveUserKey(other.accessToken, other.orgId)).toBe(!replace);
+    expect(readStoredTokens()?.orgId ?? null).toBe(replace ? "o1" : null);
+  });
+
+  test("does not ask when the ticket belongs to the signed-in user", async () => {
+    const same = makeTokens("u1", "o1");
+    shell.store = { ...same, userKey: deriveUserKey(same.accessToken, same.orgId), updatedAt: 4 };
+    fetchMock.mockResolvedValueOnce(json(200, handoffBody("u1", "o1")));
+    const confirmReplace = vi.fn(async () => false);
+    await expect(exchangeLauncherTicket("e".repeat(40), confirmReplace)).resolves.toBe(true);
+    expect(confirmReplace).not.toHaveBeenCalled();
+  });
+
+  test.each([
     ["an expiry in the past", { expires_at: Date.now() - 1 }],
     ["no organisation", { org_id: undefined }],
     ["no application scope", { scopes: ["buyer:cluster:read"] }],

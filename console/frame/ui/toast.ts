@@ -1,4 +1,5 @@
 import { addToast } from "@heroui/react";
+import type { ReactNode } from "react";
 
 // The console's toasts (top right). Screens call these rather than the toolkit directly so
 // that every toast looks the same.
@@ -13,6 +14,7 @@ export function toastError(title: string, description?: string): void {
   addToast({ title, description, color: "danger", classNames: baseClasses });
 }
 
-export function toastInfo(title: string, description?: string): void {
-  addToast({ title, description, color: "default", classNames: baseClasses });
+/** A neutral toast; `icon` replaces the toolkit's default one (e.g. a warning sign on a partial success). */
+export function toastInfo(title: string, description?: string, icon?: ReactNode): void {
+  addToast({ title, description, color: "default", classNames: baseClasses, ...(icon ? { icon } : {}) });
 }

@@ -1,8 +1,6 @@
 #include "core/cli_config/cli_config.hpp"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -27,27 +25,47 @@ std::expected<std::optional<std::string>, std::string> optional_text(const nlohm
   return std::unexpected(std::string("\"") + key + "\" is neither a string nor null");
 }
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return std::nullopt;
+// Larger files are not the tool's configuration.
+constexpr std::size_t kMaxConfigBytes = std::size_t{1024} * 1024;
+
+// Whether others may create entries in `dir` (as in /tmp, where the file goes without a home).
+bool others_may_write(const std::filesystem::path& dir) {
+  std::error_code ec;
+  const auto perms = std::filesystem::status(dir.empty() ? "." : dir, ec).permissions();
+  return !ec && (perms & std::filesystem::perms::others_write) != std::filesystem::perms::none;
+}
+
+// Creates the configuration directory. Inside a directory others may write to, someone may have
+// put it there first: it must then be a real directory (not a link) of this user that only this
+// user may write to, or the bearer token would land where they can read or redirect it.
+std::expected<void, std::string> prepare_directory(const std::filesystem::path& dir) {
+  const bool shared_parent = others_may_write(dir.parent_path());
+  std::error_code ec;
+  if (shared_parent && std::filesystem::is_symlink(dir, ec)) {
+    return std::unexpected(dir.string() + ": is a symbolic link");
   }
-  // The stream buffer throws on read errors (a directory under that name, for one).
-  try {
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-      return std::nullopt;
+  if (auto created = platform::create_private_directories(dir); !created) {
+    return created;
+  }
+  // Something that is not a directory may already sit under that name.
+  if (!std::filesystem::is_directory(dir, ec)) {
+    return std::unexpected(dir.string() + ": " +
+                           std::make_error_code(std::errc::file_exists).message());
+  }
+  if (shared_parent) {
+    if (std::filesystem::is_symlink(dir, ec)) {
+      return std::unexpected(dir.string() + ": is a symbolic link");
     }
-    return text;
-  } catch (const std::ios_base::failure&) {
-    return std::nullopt;
+    return platform::check_private_directory(dir);
   }
+  return {};
 }
 
 // The browser path of the file already at `path`, if it reads cleanly. Anything else
 // (no file, unreadable, malformed) just means there is nothing to keep.
 std::optional<std::string> kept_browser_path(const std::filesystem::path& path) {
-  const auto text = read_whole_file(path);
+  // Never through a link, never a pipe that would stall the command.
+  const auto text = platform::read_regular_file(path, kMaxConfigBytes);
   if (!text) {
     return std::nullopt;
   }
@@ -122,14 +140,8 @@ std::expected<void, std::string> save_cli_config(const std::filesystem::path& pa
 
   const std::filesystem::path dir = path.parent_path();
   if (!dir.empty()) {
-    if (auto created = platform::create_private_directories(dir); !created) {
-      return std::unexpected("创建配置目录失败: " + created.error());
-    }
-    // Something that is not a directory may already sit under that name.
-    std::error_code ec;
-    if (!std::filesystem::is_directory(dir, ec)) {
-      return std::unexpected("创建配置目录失败: " + dir.string() + ": " +
-                             std::make_error_code(std::errc::file_exists).message());
+    if (auto prepared = prepare_directory(dir); !prepared) {
+      return std::unexpected("创建配置目录失败: " + prepared.error());
     }
   }
 
@@ -138,7 +150,8 @@ std::expected<void, std::string> save_cli_config(const std::filesystem::path& pa
   if (!text) {
     return std::unexpected("序列化配置失败: " + text.error());
   }
-  // The file carries a bearer token, so it is rewritten readable by its owner only.
+  // The file carries a bearer token, so it is rewritten readable by its owner only, and never
+  // through a link planted under its name.
   if (auto written = platform::write_private_file(path, *text); !written) {
     return std::unexpected("写配置文件失败: " + written.error());
   }

@@ -1,9 +1,8 @@
 #include "core/session/audit_log.hpp"
 
-#include <fstream>
-
 #include <nlohmann/json.hpp>
 
+#include "platform/private_file.hpp"
 #include "platform/process_info.hpp"
 
 namespace tarvel::session {
@@ -24,11 +23,10 @@ std::string current_process_name() {
 }
 
 void append_logout_record(const SessionPaths& paths, std::int64_t at) {
-  std::ofstream out(paths.audit_log, std::ios::binary | std::ios::app);
-  if (!out) {
-    return;
-  }
-  out << logout_audit_line(at, platform::process_id(), current_process_name()) << '\n';
+  // Never through a link planted under the log's name. A failure only loses the line; the
+  // logout stands.
+  const auto line = logout_audit_line(at, platform::process_id(), current_process_name()) + '\n';
+  [[maybe_unused]] const auto appended = platform::append_private_file(paths.audit_log, line);
 }
 
 }  // namespace tarvel::session

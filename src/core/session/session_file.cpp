@@ -1,7 +1,7 @@
 #include "core/session/session_file.hpp"
 
-#include <fstream>
-#include <sstream>
+#include <charconv>
+#include <system_error>
 
 #include "platform/file_replace.hpp"
 #include "platform/private_file.hpp"
@@ -10,36 +10,33 @@
 namespace tarvel::session {
 namespace {
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    return std::nullopt;
-  }
-  return std::move(text).str();
-}
+constexpr std::string_view kTempPrefix = "tarvel-session.tmp.";
 
-// A writer killed between its temporary file and the rename leaves a copy of the tokens
-// behind. Every writer holds the lock while its temporary file exists, so under the lock
-// any such file is abandoned.
-void remove_abandoned_temp_files(const SessionPaths& paths) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(paths.dir, ec)) {
-    if (SessionPaths::is_temp_file(entry.path())) {
-      std::error_code ignored;
-      std::filesystem::remove(entry.path(), ignored);
-    }
+// The writer's process id in a temporary file's name, if the name is one.
+std::optional<std::uint32_t> temp_file_owner(std::string_view name) {
+  if (!name.starts_with(kTempPrefix)) {
+    return std::nullopt;
   }
+  const auto digits = name.substr(kTempPrefix.size());
+  std::uint32_t pid = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
+    return std::nullopt;
+  }
+  return pid;
 }
 
 }  // namespace
 
+std::expected<void, std::string> check_runtime_directory(const SessionPaths& paths) {
+  return platform::check_private_directory(paths.dir);
+}
+
 std::optional<Session> read_session_file(const SessionPaths& paths) {
-  const auto text = read_whole_file(paths.session_file);
+  if (!check_runtime_directory(paths)) {
+    return std::nullopt;
+  }
+  const auto text = platform::read_regular_file(paths.session_file, kMaxSessionFileBytes);
   if (!text) {
     return std::nullopt;
   }
@@ -48,6 +45,24 @@ std::optional<Session> read_session_file(const SessionPaths& paths) {
     return std::nullopt;
   }
   return std::move(*session);
+}
+
+void remove_abandoned_temp_files(const SessionPaths& paths) {
+  std::error_code ec;
+  std::filesystem::directory_iterator entries(paths.dir, ec);
+  if (ec) {
+    return;
+  }
+  const auto self = platform::process_id();
+  for (const auto& entry : entries) {
+    const auto pid = temp_file_owner(entry.path().filename().string());
+    // Under the lock this process writes no file of its own either, so one with its id was
+    // left by an earlier failure (or put there by someone else).
+    if (pid && (*pid == self || !platform::process_exists(*pid))) {
+      std::error_code ignored;
+      std::filesystem::remove(entry.path(), ignored);
+    }
+  }
 }
 
 bool is_stale_write(const Session& stored, const Session& incoming) {
@@ -67,7 +82,6 @@ std::expected<void, std::string> write_session_file(const SessionPaths& paths,
   if (auto dir = platform::create_private_directories(paths.dir); !dir) {
     return dir;
   }
-  remove_abandoned_temp_files(paths);
   if (const auto stored = read_session_file(paths); stored && is_stale_write(*stored, session)) {
     return {};
   }
@@ -76,12 +90,17 @@ std::expected<void, std::string> write_session_file(const SessionPaths& paths,
     return std::unexpected(text.error());
   }
   // The file holds bearer tokens: the temporary copy is owner-only from the start, and the
-  // rename carries that mode over to the session file.
+  // rename carries that mode over to the session file. A failed write leaves no copy behind.
   const auto temp = paths.temp_file(platform::process_id());
-  if (auto written = platform::write_private_file(temp, *text); !written) {
-    return written;
+  auto written = platform::write_private_file(temp, *text);
+  if (written) {
+    written = platform::replace_file(temp, paths.session_file);
   }
-  return platform::replace_file(temp, paths.session_file);
+  if (!written) {
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+  }
+  return written;
 }
 
 }  // namespace tarvel::session

@@ -2,6 +2,7 @@
 // Reading and replacing "tarvel-session.json". The caller of write_session_file holds the
 // session lock; readers take none and rely on the file being replaced, never rewritten.
 
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <string>
@@ -11,7 +12,15 @@
 
 namespace tarvel::session {
 
-// The stored session, or nullopt when the file is missing, unreadable or invalid.
+// The largest session file that is read; anything larger is invalid.
+inline constexpr std::size_t kMaxSessionFileBytes = std::size_t{1024} * 1024;
+
+// Whether the runtime directory can be trusted with the session: it belongs to this user and
+// nobody else may write to it. Anyone else could plant a session or swap files there.
+std::expected<void, std::string> check_runtime_directory(const SessionPaths& paths);
+
+// The stored session, or nullopt when the file is missing, unreadable or invalid, when it is
+// a link or not a regular file, and when the directory is not trusted.
 std::optional<Session> read_session_file(const SessionPaths& paths);
 
 // Stores `session` unless the freshness rule says the stored one of the same identity is
@@ -19,6 +28,11 @@ std::optional<Session> read_session_file(const SessionPaths& paths);
 // written beside the old one (owner-only) and renamed over it.
 std::expected<void, std::string> write_session_file(const SessionPaths& paths,
                                                     const Session& session);
+
+// Removes the temporary files of writers that died before renaming them, and any file under
+// this process's own temporary name. Only with the lock held: a live writer's file is never
+// touched.
+void remove_abandoned_temp_files(const SessionPaths& paths);
 
 // Whether a write of `incoming` over `stored` would be dropped as stale.
 bool is_stale_write(const Session& stored, const Session& incoming);

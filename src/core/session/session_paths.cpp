@@ -9,7 +9,6 @@ namespace tarvel::session {
 namespace {
 
 constexpr const char* kStem = "tarvel-session.";
-constexpr const char* kTempInfix = "tmp.";
 
 }  // namespace
 
@@ -29,11 +28,7 @@ SessionPaths::SessionPaths(std::filesystem::path runtime_dir)
       audit_log(dir / (std::string(kStem) + "audit.jsonl")) {}
 
 std::filesystem::path SessionPaths::temp_file(std::uint32_t pid) const {
-  return dir / (std::string(kStem) + kTempInfix + std::to_string(pid));
-}
-
-bool SessionPaths::is_temp_file(const std::filesystem::path& file) {
-  return file.filename().string().starts_with(std::string(kStem) + kTempInfix);
+  return dir / (std::string(kStem) + "tmp." + std::to_string(pid));
 }
 
 }  // namespace tarvel::session

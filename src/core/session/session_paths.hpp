@@ -22,8 +22,6 @@ struct SessionPaths {
 
   // tarvel-session.tmp.<pid>: where a writer prepares the new session file.
   std::filesystem::path temp_file(std::uint32_t pid) const;
-  // True when the file's name is that of any writer's temporary file.
-  static bool is_temp_file(const std::filesystem::path& file);
 };
 
 }  // namespace tarvel::session

@@ -37,6 +37,19 @@ std::optional<SessionLock> lock_store(const SessionPaths& paths,
   return acquire_session_lock(paths.dir, options.lock_budget, options.lock_retry_step);
 }
 
+// An existing directory that another user owns or may write to is refused at once, with the
+// reason, rather than used or waited on. A missing one is created private by the lock step.
+std::expected<void, std::string> check_existing_directory(const SessionPaths& paths) {
+  std::error_code ec;
+  if (!std::filesystem::exists(paths.dir, ec)) {
+    return {};
+  }
+  if (auto trusted = check_runtime_directory(paths); !trusted) {
+    return std::unexpected(io_error(trusted.error()));
+  }
+  return {};
+}
+
 }  // namespace
 
 SessionStoreOptions::SessionStoreOptions()
@@ -72,7 +85,7 @@ std::expected<std::optional<SessionView>, std::string> read_session_credential(
   if (const auto stored = read_session_file(paths)) {
     return view_of(*stored);
   }
-  if (marker_exists(paths)) {
+  if (check_runtime_directory(paths) && marker_exists(paths)) {
     return logged_out_view();
   }
   return std::optional<SessionView>();
@@ -94,10 +107,14 @@ std::expected<void, std::string> write_session_credential(const SessionWriteRequ
       .updated_by = request.updated_by,
   };
   const SessionPaths paths(options.runtime_dir());
+  if (auto trusted = check_existing_directory(paths); !trusted) {
+    return trusted;
+  }
   const auto lock = lock_store(paths, options);
   if (!lock) {
     return std::unexpected(kLockBusy);
   }
+  remove_abandoned_temp_files(paths);
   if (request.expected_session &&
       !guard_matches(*request.expected_session, read_session_file(paths), marker_exists(paths))) {
     return std::unexpected(kChanged);
@@ -114,10 +131,14 @@ std::expected<void, std::string> write_session_credential(const SessionWriteRequ
 
 std::expected<void, std::string> clear_session_credential(const SessionStoreOptions& options) {
   const SessionPaths paths(options.runtime_dir());
+  if (auto trusted = check_existing_directory(paths); !trusted) {
+    return trusted;
+  }
   const auto lock = lock_store(paths, options);
   if (!lock) {
     return std::unexpected(kLockBusy);
   }
+  remove_abandoned_temp_files(paths);
   if (auto marked =
           platform::write_private_file(paths.logout_marker, std::to_string(now_or_zero(options)));
       !marked) {

@@ -1,6 +1,7 @@
 #include "platform/file_lock.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,9 +26,16 @@ flock whole_file(short type) {
 }  // namespace
 
 std::expected<FileLock, std::string> FileLock::try_lock(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // Never through a link, and never a pipe or device planted under the name (opening one
+  // could block, and locking it means nothing).
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) {
     return std::unexpected(file.string() + ": " + std::generic_category().message(errno));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::unexpected(file.string() + ": not a regular file");
   }
   flock range = whole_file(F_WRLCK);
   if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {

@@ -6,21 +6,9 @@
 namespace tarvel::shell {
 namespace {
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    auto c = text[i];
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (c != prefix[i]) {
-      return false;
-    }
-  }
-  return true;
-}
+// The empty document a new frame or window starts with. Every other about: document is
+// refused: about:srcdoc would run markup handed in by a page inside the window.
+constexpr std::string_view empty_document = "about:blank";
 
 }  // namespace
 
@@ -34,7 +22,7 @@ bool is_app_origin_uri(std::string_view uri) {
 }
 
 NavigationVerdict judge_navigation(std::string_view uri) {
-  if (is_app_origin_uri(uri) || starts_with_ignoring_case(uri, "about:")) {
+  if (is_app_origin_uri(uri) || uri == empty_document) {
     return NavigationVerdict::load;
   }
   if (check_external_url(uri)) {

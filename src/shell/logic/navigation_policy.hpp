@@ -8,7 +8,7 @@
 namespace tarvel::shell {
 
 enum class NavigationVerdict {
-  load,          // the app origin (or an about: document, which inherits its parent's origin)
+  load,          // the app origin, or about:blank (the empty document of a new frame)
   open_outside,  // an http(s) address: hand it to the system's default handler, keep the window
   refuse,        // any other scheme
 };

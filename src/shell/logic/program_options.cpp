@@ -39,7 +39,7 @@ std::string help_text() {
       "Options:\n"
       "  -h, --help      show this help and exit\n"
       "  --version       show the version and exit\n"
-      "  --automation    allow a WebDriver client to drive the window (tests)\n\n"
+      "  --automation    allow a WebDriver client to drive the window (test builds only)\n\n"
       "Environment:\n"
       "  TARVEL_SESSION_RUNTIME_DIR  where the shared session file lives\n";
   return text;

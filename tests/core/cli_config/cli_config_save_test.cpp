@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "core/cli_config/cli_config.hpp"
@@ -102,6 +105,71 @@ TEST_F(CliConfigSave, ReportsEachFailureWithItsOwnText) {
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().starts_with("序列化配置失败: ")) << result.error();
   EXPECT_FALSE(fs::exists(path_));
+}
+
+TEST_F(CliConfigSave, NeverWritesThroughALinkAtTheFile) {
+  const auto victim = home_ / "victim";
+  put(victim, "keep me");
+  fs::create_directories(path_.parent_path());
+  fs::create_symlink(victim, path_);
+  const auto result = save_cli_config(path_, "https://h/api", "tok");
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().starts_with("写配置文件失败: ")) << result.error();
+  EXPECT_EQ(read(victim), "keep me");
+}
+
+// Without a home the file goes below /tmp, where anyone may have made ".tarvel" first.
+TEST_F(CliConfigSave, InADirectoryOthersMayWriteToTheConfigDirectoryMustBeOwnAndPrivate) {
+  fs::permissions(home_, fs::perms(01777));
+  const auto dir = home_ / ".tarvel";
+  const auto elsewhere = home_ / "elsewhere";
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    const char* reason;  // nullptr: the file is written
+  };
+  const Case cases[] = {
+      {"nothing there yet", [] {}, nullptr},
+      {"a link to a directory",
+       [&] {
+         fs::create_directories(elsewhere);
+         fs::create_symlink(elsewhere, dir);
+       },
+       "symbolic link"},
+      {"writable by others",
+       [&] {
+         fs::create_directories(dir);
+         fs::permissions(dir, fs::perms(0777));
+       },
+       "others may write"},
+      {"another user's",
+       [&] {
+         fs::create_directories(dir);
+         fs::permissions(dir, fs::perms(0700));
+         if (::geteuid() == 0) {
+           ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+         }
+       },
+       ::geteuid() == 0 ? "another user" : nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::remove_all(elsewhere);
+    c.prepare();
+    const auto result = save_cli_config(path_, "https://h/api", "tok");
+    if (c.reason == nullptr) {
+      ASSERT_TRUE(result) << result.error();
+      EXPECT_EQ(mode_of(dir), 0700U);
+      continue;
+    }
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().starts_with("创建配置目录失败: ")) << result.error();
+    EXPECT_NE(result.error().find(c.reason), std::string::npos) << result.error();
+    EXPECT_FALSE(fs::exists(elsewhere / "config.json"));
+    std::error_code ec;
+    EXPECT_FALSE(fs::is_regular_file(path_, ec));
+  }
 }
 
 }  // namespace

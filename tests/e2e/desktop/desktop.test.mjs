@@ -54,10 +54,10 @@ function openedUrls() {
 }
 
 // Runs the program again, as a launcher or the desktop would; it must hand over and exit.
-function launchAgain(args) {
+function launchAgain(args, launchEnv = env) {
   return new Promise((resolve, reject) => {
     const started = Date.now();
-    const child = spawn(program, args, { env, stdio: 'ignore' });
+    const child = spawn(program, args, { env: launchEnv, stdio: 'ignore' });
     const timer = setTimeout(() => {
       child.kill('SIGKILL');
       reject(new Error(`a later launch with ${JSON.stringify(args)} did not exit`));
@@ -148,6 +148,53 @@ describe('desktop program', () => {
     await recordEvents();
   });
 
+  test('no child frame reaches the bridge, whatever document it holds', async () => {
+    const appPage = `${new URL(await page.currentUrl()).origin}/child-frame`;
+    await page.execute(
+      `window.__e2eFrames = {};
+       for (const [name, set] of [
+         ['srcdoc', (f) => { f.srcdoc = '<script>parent.__e2eFrames.srcdocRan = true;<' + '/script>'; }],
+         ['blank', () => {}],
+         ['app', (f) => { f.src = arguments[0]; }],
+       ]) {
+         const frame = document.createElement('iframe');
+         frame.name = name;
+         set(frame);
+         frame.addEventListener('load', () => { window.__e2eFrames[name + 'Loaded'] = true; });
+         document.body.appendChild(frame);
+       }`,
+      appPage,
+    );
+    // The frame of the app origin loads last; by then the others have been decided.
+    await waitFor('the child frame of the app origin', () => page.execute('return window.__e2eFrames.appLoaded;'));
+    const reach = await page.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       const probe = (name) => {
+         const w = document.querySelector('iframe[name="' + name + '"]').contentWindow;
+         const channel = w.webkit && w.webkit.messageHandlers && w.webkit.messageHandlers.tarvelShell;
+         return { shell: typeof w.__TARVEL_SHELL__, channel: typeof channel, href: w.location.href };
+       };
+       // A frame that did get a channel would be answered: the window shows the app origin.
+       const blank = document.querySelector('iframe[name="blank"]').contentWindow;
+       const channel = blank.webkit && blank.webkit.messageHandlers && blank.webkit.messageHandlers.tarvelShell;
+       const answered = channel
+         ? channel.postMessage({ command: 'read_session_credential', args: '{}' }).then(() => true, () => false)
+         : Promise.resolve(false);
+       answered.then((reached) => done({ blank: probe('blank'), app: probe('app'), srcdoc: probe('srcdoc'),
+                                        srcdocRan: !!window.__e2eFrames.srcdocRan, reached }));`,
+    );
+    assert.deepEqual(reach.blank, { shell: 'undefined', channel: 'undefined', href: 'about:blank' });
+    // The console itself, loaded into a child frame, gets no bridge either.
+    assert.deepEqual({ ...reach.app, href: undefined }, { shell: 'undefined', channel: 'undefined', href: undefined });
+    assert.match(reach.app.href, /^tarvel-app:\/\/localhost\//);
+    assert.equal(reach.reached, false);
+    // about:srcdoc is never loaded, so the markup a page hands a frame never runs in the window.
+    assert.equal(reach.srcdocRan, false);
+    assert.notEqual(reach.srcdoc.href, 'about:srcdoc');
+    // The main frame keeps its bridge.
+    assert.deepEqual(await invoke('take_pending_sso_results'), { ok: true, value: [] });
+  });
+
   test('a second launch hands over and exits without opening a window', async () => {
     const { code, ms } = await launchAgain([]);
     assert.equal(code, 0);
@@ -164,6 +211,16 @@ describe('desktop program', () => {
     );
     assert.deepEqual(await invoke('take_pending_launcher_handoffs', {}), { ok: true, value: [ticket] });
     assert.deepEqual(await invoke('take_pending_launcher_handoffs', {}), { ok: true, value: [] });
+  });
+
+  test('a later launch without a display still hands its arguments over', async () => {
+    const ticket = 'fedcba9876543210fedcba9876543210fedcba98';
+    const { DISPLAY: _display, WAYLAND_DISPLAY: _wayland, ...withoutDisplay } = env;
+    assert.equal((await launchAgain([`--handoff=${ticket}`], withoutDisplay)).code, 0);
+    await waitFor('the handed-over ticket', async () =>
+      (await recordedEvents()).some(([name, payload]) => name === 'launcher-handoff' && payload === ticket),
+    );
+    assert.deepEqual(await invoke('take_pending_launcher_handoffs', {}), { ok: true, value: [ticket] });
   });
 
   test('an SSO result link as the only argument of a later launch is queued and announced twice', async () => {

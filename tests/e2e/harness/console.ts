@@ -21,7 +21,8 @@ export async function submitSignIn(page: Page, company: string, account: string,
 
 /** The labels of the rail's group buttons, in order. */
 export async function railGroups(page: Page): Promise<string[]> {
-  const labels = await page.locator('aside nav button').allInnerTexts();
+  // The label of each group button, without a badge it may carry.
+  const labels = await page.locator("aside nav button > span:not([data-badge])").allInnerTexts();
   return labels.map((label) => label.trim());
 }
 

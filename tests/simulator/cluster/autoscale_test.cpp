@@ -6,7 +6,10 @@
 namespace tarvel::sim::cluster {
 namespace {
 
+using testing::advance_collecting;
+using testing::find_event;
 using testing::kStart;
+using testing::run_until;
 
 TEST(AutoscaleConfig, APartialUpdateKeepsTheFieldsNotSent) {
   ClusterModel model("org-demo", "demo", 1, kStart);
@@ -46,10 +49,22 @@ TEST(AutoscaleConfig, InvalidUpdatesAreRefusedWhole) {
       {{"targetDrainMinutes", 0}},
       {{"targetDrainMinutes", -2}},
       {{"minNodes", 2.5}},
+      {{"minNodes", -1}},
+      {{"maxNodes", 3'000'000'000LL}},  // beyond an int
+      {{"maxNodes", 1e300}},
+      {{"scaleUpQueueDepth", -1}},
+      {{"scaleDownIdleMinutes", 1e300}},  // would overflow as milliseconds
       {{"enabled", "yes"}},
       {{"dailyBudgetUsd", -1}},
+      {{"monthlyBudgetUsd", 2e9}},
+      {{"warnAtPct", 101}},
       {{"preferredRegions", "us-east-1"}},
+      {{"preferredRegions", {"eu-west-1", "eu-west-1"}}},
+      {{"preferredRegions", {"../etc"}}},
       {{"warnAtPct", 70}, {"alertWebhookUrl", 5}},
+      {{"alertWebhookUrl", "ftp://files.example.com"}},
+      {{"alertWebhookUrl", "javascript:alert(1)"}},
+      {{"alertEmailTo", "ops@example.com, oncall@localhost"}},
       nlohmann::json::array(),
   };
   for (const auto& patch : refused) {
@@ -59,35 +74,109 @@ TEST(AutoscaleConfig, InvalidUpdatesAreRefusedWhole) {
     EXPECT_FALSE(outcome.error().message.empty());
     EXPECT_EQ(autoscale_json(model.autoscale()), before) << patch.dump();
   }
+  // The edges themselves are taken.
+  for (const nlohmann::json& patch :
+       {nlohmann::json{{"maxNodes", 2'147'483'647}, {"minNodes", 0}},
+        nlohmann::json{{"warnAtPct", 100}, {"dailyBudgetUsd", 1e9}},
+        nlohmann::json{{"alertWebhookUrl", "HTTPS://HOOKS.EXAMPLE.COM/x"},
+                       {"alertEmailTo", "a@b.cn, c@d.com"}},
+        nlohmann::json{{"targetDrainMinutes", nullptr}, {"scaleDownIdleMinutes", 0}}}) {
+    EXPECT_TRUE(model.update_autoscale(patch)) << patch.dump();
+  }
 }
 
-TEST(AutoscaleConfig, TheAutoscalerOrdersANodeWhenBelowItsMinimum) {
+namespace {
+
+int serving_nodes(const ClusterModel& model) {
+  return static_cast<int>(std::ranges::count_if(model.nodes(), [](const auto& entry) {
+    return entry.second.status != NodeStatus::Offline &&
+           entry.second.status != NodeStatus::Draining;
+  }));
+}
+
+nlohmann::json next_tick(ClusterModel& model) {
+  const auto events = advance_collecting(model, model.now() + kMinute + kSecond);
+  const ModelEvent* tick = find_event(events, "autoscaler.tick");
+  return tick ? tick->data : nlohmann::json();
+}
+
+}  // namespace
+
+TEST(Autoscaler, ARaisedMinimumIsOrderedAtOnceInThePreferredRegions) {
   ClusterModel model("org-demo", "demo", 1, kStart);
   const auto vms_before = model.vms().size();
-  ASSERT_TRUE(model.update_autoscale({{"minNodes", 12}, {"maxNodes", 20}}));
-  nlohmann::json tick;
-  for (Millis t = kStart; t <= kStart + 70 * kSecond && tick.is_null(); t += kSecond) {
-    for (const auto& e : model.advance(t)) {
-      if (e.type == "autoscaler.tick")
-        tick = e.data;
-    }
-  }
-  ASSERT_FALSE(tick.is_null());
-  EXPECT_EQ(tick["decision"], "scale-up");
-  EXPECT_EQ(model.vms().size(), vms_before + 1);
-  EXPECT_EQ(model.vms().back().provision_phase, "creating");
+  const int serving = serving_nodes(model);
+  ASSERT_TRUE(model.update_autoscale({{"minNodes", serving + 4},
+                                      {"maxNodes", 40},
+                                      {"preferredRegions", {"cn-north-1", "ap-southeast-1"}}}));
+  EXPECT_EQ(next_tick(model)["decision"], "scale-up");
+  ASSERT_EQ(model.vms().size(), vms_before + 4);
+  std::map<std::string, int> regions;
+  for (auto vm = model.vms().begin() + static_cast<std::ptrdiff_t>(vms_before);
+       vm != model.vms().end(); ++vm)
+    ++regions[vm->region];
+  // Neither region had a node: the four machines are spread over the two.
+  EXPECT_EQ(regions, (std::map<std::string, int>{{"ap-southeast-1", 2}, {"cn-north-1", 2}}));
+
+  // Machines on their way count: the next tick orders nothing more.
+  next_tick(model);
+  EXPECT_EQ(model.vms().size(), vms_before + 4);
+  // Within two simulated minutes the new machines have registered as nodes.
+  EXPECT_TRUE(run_until(
+      model, [&] { return serving_nodes(model) >= serving + 3; }, 2 * kMinute));
 
   // Switched off, it only holds.
-  ASSERT_TRUE(model.update_autoscale({{"enabled", false}}));
-  nlohmann::json held;
-  for (Millis t = model.now(); t <= kStart + 140 * kSecond; t += kSecond) {
-    for (const auto& e : model.advance(t)) {
-      if (e.type == "autoscaler.tick")
-        held = e.data;
-    }
-  }
-  EXPECT_EQ(held["decision"], "hold");
-  EXPECT_EQ(model.vms().size(), vms_before + 1);
+  ASSERT_TRUE(model.update_autoscale({{"enabled", false}, {"minNodes", serving + 10}}));
+  EXPECT_EQ(next_tick(model)["decision"], "hold");
+}
+
+TEST(Autoscaler, ALoweredMaximumDrainsNodes) {
+  ClusterModel model("org-demo", "demo", 1, kStart);
+  const int serving = serving_nodes(model);
+  ASSERT_GT(serving, 2);
+  ASSERT_TRUE(model.update_autoscale(
+      {{"minNodes", 1}, {"maxNodes", serving - 2}, {"scaleDownIdleMinutes", nullptr}}));
+  EXPECT_EQ(next_tick(model)["decision"], "scale-down");
+  EXPECT_EQ(next_tick(model)["decision"], "scale-down");
+  EXPECT_EQ(serving_nodes(model), serving - 2);
+  EXPECT_NE(next_tick(model)["decision"], "scale-down");
+}
+
+TEST(Budgets, AMonthlyOverageAlertsOnTheChosenChannelsAndPausesDispatch) {
+  ClusterModel model("org-demo", "demo", 1, kStart);
+  ASSERT_TRUE(
+      model.update_autoscale({{"monthlyBudgetUsd", 0.01},
+                              {"pauseOnOverage", true},
+                              {"alertEmailEnabled", true},
+                              {"alertEmailTo", "a@example.com, b@example.com"},
+                              {"alertWebhookEnabled", true},
+                              {"alertWebhookUrl", "https://hooks.example.com/secret-token"}}));
+  const auto events = advance_collecting(model, model.now() + 10 * kSecond);
+  const ModelEvent* alert = find_event(events, "budget.alert");
+  ASSERT_NE(alert, nullptr);
+  const std::string message = alert->data["message"];
+  EXPECT_NE(message.find("月预算"), std::string::npos) << message;
+  EXPECT_NE(message.find("邮件 2 位收件人"), std::string::npos) << message;
+  EXPECT_EQ(message.find("secret-token"), std::string::npos) << "the webhook address stays private";
+  EXPECT_EQ(alert->data["channels"], nlohmann::json({"email", "webhook"}));
+  EXPECT_TRUE(model.budget_paused());
+
+  // Paused: whatever waits keeps waiting.
+  const auto dispatched = [&] {
+    return model.count_with_status(TaskStatus::Dispatched) +
+           model.count_with_status(TaskStatus::Running);
+  };
+  run_until(
+      model, [&] { return dispatched() == 0; }, 10 * kMinute);
+  EXPECT_EQ(dispatched(), 0U);
+  advance_collecting(model, model.now() + kMinute);
+  EXPECT_EQ(dispatched(), 0U);
+  EXPECT_GT(model.count_with_status(TaskStatus::Pending), 0U);
+
+  // Switching the pause off lets work flow again.
+  ASSERT_TRUE(model.update_autoscale({{"pauseOnOverage", false}}));
+  EXPECT_TRUE(run_until(
+      model, [&] { return dispatched() > 0; }, kMinute));
 }
 
 }  // namespace

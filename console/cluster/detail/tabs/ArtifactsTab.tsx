@@ -1,19 +1,21 @@
 import { addToast, Button, Chip, Spinner } from "@heroui/react";
 import { useQuery } from "@tanstack/react-query";
 import { Download, FileText, Image as ImageIcon, Network, Package, RefreshCw, type LucideIcon } from "lucide-react";
+import { externalLink } from "../../../frame/addresses/addressRules";
+import { toastError } from "../../../frame/ui/toast";
 import { clusterApi } from "../../api/clusterApi";
 import { clusterKeys } from "../../api/queryKeys";
 import type { TaskArtifact } from "../../api/types";
 import { formatSize } from "../../format/size";
 import { formatAbsoluteTime } from "../../format/time";
 
-const KIND_ICONS: Record<string, LucideIcon> = {
+const KIND_ICONS = new Map<string, LucideIcon>(Object.entries({
   screenshot: ImageIcon,
   har: Network,
   html: FileText,
   pdf: FileText,
   "debug-bundle": Package,
-};
+}));
 
 /** Opens an artifact's download address in a new window; says so when none was issued. */
 export function openDownload(url: string | undefined): void {
@@ -21,11 +23,16 @@ export function openDownload(url: string | undefined): void {
     addToast({ title: "下载 URL 未颁发", color: "warning" });
     return;
   }
-  window.open(url, "_blank", "noopener,noreferrer");
+  const link = externalLink(url);
+  if (!link) {
+    toastError("下载 URL 不是 http(s) 地址,未打开");
+    return;
+  }
+  window.open(link, "_blank", "noopener,noreferrer");
 }
 
 function ArtifactRow({ artifact }: { artifact: TaskArtifact }) {
-  const Icon = KIND_ICONS[artifact.kind] ?? FileText;
+  const Icon = KIND_ICONS.get(artifact.kind) ?? FileText;
   return (
     <li className="flex items-center gap-3 border-b border-divider py-2 last:border-b-0" data-artifact={artifact.kind}>
       <Icon className="size-5 shrink-0 text-default-500" aria-hidden />
@@ -40,7 +47,7 @@ function ArtifactRow({ artifact }: { artifact: TaskArtifact }) {
         </div>
         <div className="truncate text-xs text-default-500">
           {formatSize(artifact.sizeBytes)}
-          {` · sha256:${artifact.sha256.slice(0, 12)}…`}
+          {typeof artifact.sha256 === "string" ? ` · sha256:${artifact.sha256.slice(0, 12)}…` : null}
           {artifact.expiresAt ? ` · 过期 ${formatAbsoluteTime(artifact.expiresAt)}` : null}
         </div>
       </div>

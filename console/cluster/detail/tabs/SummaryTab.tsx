@@ -1,3 +1,4 @@
+import { externalLink } from "../../../frame/addresses/addressRules";
 import type { TaskRecord } from "../../api/types";
 import { formatDuration } from "../../format/duration";
 import { formatAbsoluteTime, formatRelativeTime } from "../../format/time";
@@ -9,6 +10,7 @@ import { attemptText } from "../detailTexts";
 const whenText = (stamp: string) => `${formatAbsoluteTime(stamp)} · ${formatRelativeTime(stamp)}`;
 
 export function SummaryTab({ task }: { task: TaskRecord }) {
+  const targetLink = externalLink(task.targetUrl);
   return (
     <dl>
       <DetailRow label="任务类型">{`${taskTypeInfo(task.type).label}(${task.type})`}</DetailRow>
@@ -40,9 +42,13 @@ export function SummaryTab({ task }: { task: TaskRecord }) {
       ) : null}
       {task.targetUrl ? (
         <DetailRow label="目标 URL">
-          <a href={task.targetUrl} target="_blank" rel="noopener noreferrer" className="text-primary underline">
-            {task.targetUrl}
-          </a>
+          {targetLink ? (
+            <a href={targetLink} target="_blank" rel="noopener noreferrer" className="text-primary underline">
+              {task.targetUrl}
+            </a>
+          ) : (
+            <span className="break-all">{task.targetUrl}</span>
+          )}
         </DetailRow>
       ) : null}
       <DetailRow label="创建时间">{whenText(task.assignedAt ?? task.createdAt)}</DetailRow>

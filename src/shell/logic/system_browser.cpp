@@ -1,4 +1,4 @@
-#include "system_browser.hpp"
+#include "logic/system_browser.hpp"
 
 #include "logic/external_url.hpp"
 

@@ -1,9 +1,10 @@
-#include "command_dispatch.hpp"
+#include "logic/command_dispatch.hpp"
 
 #include "core/json/strict_json.hpp"
-#include "system_browser.hpp"
+#include "logic/system_browser.hpp"
 
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace tarvel::shell {
@@ -41,14 +42,18 @@ BridgeReply to_bridge_reply(std::string_view command, commands::Reply&& reply) {
 
 }  // namespace
 
-CommandHandlers make_command_handlers(commands::AppState& state) {
-  CommandHandlers handlers;
-  handlers.needs_gui_thread = [](std::string_view command) { return command == open_external_url; };
-  handlers.run = [&state](std::string_view command, std::string_view args_json) -> BridgeReply {
+std::shared_ptr<const CommandHandlers> make_command_handlers(
+    std::shared_ptr<commands::AppState> state) {
+  auto handlers = std::make_shared<CommandHandlers>();
+  handlers->needs_gui_thread = [](std::string_view command) {
+    return command == open_external_url;
+  };
+  handlers->run = [state = std::move(state)](std::string_view command,
+                                             std::string_view args_json) -> BridgeReply {
     if (command == open_external_url) {
       return open_external(args_json);
     }
-    return to_bridge_reply(command, commands::route_command(state, command, args_json));
+    return to_bridge_reply(command, commands::route_command(*state, command, args_json));
   };
   return handlers;
 }

@@ -1,0 +1,33 @@
+import { useQuery } from "@tanstack/react-query";
+import { Earth } from "lucide-react";
+import { useBuyerApiWithOps } from "../../frame/api";
+import { PageHeader } from "../../frame/ui";
+import { clusterKeys } from "../api/queryKeys";
+import type { ClusterNodeList } from "../api/types";
+import { PreferredRegionsPanel } from "./PreferredRegionsPanel";
+import { RegionCapacityPanel } from "./RegionCapacityPanel";
+import { RoutingTablePanel } from "./RoutingTablePanel";
+import { useAutoscaleConfig } from "./useAutoscaleConfig";
+
+export default function RegionsPage() {
+  const { buyerApi } = useBuyerApiWithOps();
+  const nodes = useQuery({
+    queryKey: clusterKeys.nodesAll(),
+    queryFn: () => buyerApi.listClusterNodes<ClusterNodeList>(),
+    refetchInterval: 15_000,
+  });
+  const config = useAutoscaleConfig();
+  return (
+    <div className="space-y-4">
+      <PageHeader
+        icon={<Earth />}
+        eyebrow="弹性"
+        title="区域偏好"
+        description="多区域容量分布与健康度 · JP→ap-northeast / US→us-east 路由策略(ADR-012)"
+      />
+      <RegionCapacityPanel nodes={nodes.data?.nodes} error={nodes.error} onRetry={() => void nodes.refetch()} />
+      <PreferredRegionsPanel config={config.data} version={config.dataUpdatedAt} loading={config.isPending} />
+      <RoutingTablePanel />
+    </div>
+  );
+}
