@@ -10,8 +10,10 @@
 
 #include <pthread.h>
 
+#include "core/url/url.hpp"
 #include "simulator/auth/auth_service.hpp"
 #include "simulator/cluster/cluster_service.hpp"
+#include "simulator/cluster/route_support.hpp"
 #include "simulator/http/event_hub_impl.hpp"
 #include "simulator/http/server.hpp"
 #include "simulator/platform/demo_notifications.hpp"
@@ -47,6 +49,28 @@ int run(const sim::SimOptions& options) {
     secret = sim::random_hex(32);
   }
 
+  std::string control_token;
+  bool control_token_chosen = true;
+  if (options.control_token) {
+    control_token = *options.control_token;
+  } else if (const char* env = std::getenv("TARVEL_SIM_CONTROL_TOKEN");
+             env != nullptr && *env != 0) {
+    control_token = env;
+  } else {
+    control_token = sim::random_hex(16);
+    control_token_chosen = false;
+  }
+  std::vector<std::string> host_names;
+  if (options.public_url) {
+    auto url = tarvel::url::parse(*options.public_url);
+    if (!url || !url->host) {
+      std::cerr << "tarvel-core-sim: --public-url " << *options.public_url
+                << " is not an absolute address\n";
+      return 2;
+    }
+    host_names.push_back(*url->host);
+  }
+
   std::vector<std::string> origins = sim::CorsPolicy::default_origins();
   origins.insert(origins.end(), options.extra_origins.begin(), options.extra_origins.end());
   sim::CorsPolicy cors(origins);
@@ -79,13 +103,22 @@ int run(const sim::SimOptions& options) {
   sim::register_notification_routes(api_routes, notifications, preferences);
   sim::register_browser_binary_routes(api_routes, binaries);
 
+  auto stream_access = [](const sim::Principal& principal) -> std::optional<sim::ServiceError> {
+    auto refusal = sim::cluster::missing_scope(sim::cluster::Need::Read, principal);
+    return refusal ? std::optional(sim::ServiceError{403, *refusal, "FORBIDDEN"}) : std::nullopt;
+  };
   sim::Server server(
       {options.host, options.port, options.threads, options.body_limit,
-       options.heartbeat_seconds * 1000, 2048, options.access_log},
+       options.heartbeat_seconds * 1000, 2048, options.access_log, control_token, host_names,
+       options.connections_per_client, options.streams_per_account},
       {api_routes, sim_routes,
        [&tokens](const auto& headers) { return tokens.authenticate(headers); },
-       [&tokens](std::string_view token) { return tokens.verify_access_token(token); }, hub, faults,
-       cors, console ? &*console : nullptr});
+       [&tokens](std::string_view token) { return tokens.verify_access_token(token); },
+       stream_access,
+       [&tokens](const std::string& session, std::function<void()> on_end) {
+         return tokens.watch_session(session, std::move(on_end));
+       },
+       hub, faults, cors, console ? &*console : nullptr});
   auto address = server.listen();
   if (!address) {
     std::cerr << "tarvel-core-sim: " << address.error() << "\n";
@@ -135,7 +168,9 @@ int run(const sim::SimOptions& options) {
               << options.host << " can sign in with the demo accounts\n";
   }
   cluster.start();
-  std::cout << "tarvel-core-sim listening on " << *address << std::endl;
+  // The controls need the token; one chosen at random is shown here, to whoever started us.
+  std::cout << "tarvel-core-sim listening on " << *address
+            << (control_token_chosen ? "" : " (control token " + control_token + ")") << std::endl;
   server.run();
   cluster.stop();
   std::cout << "tarvel-core-sim stopped" << std::endl;

@@ -37,6 +37,14 @@ Serving:
   --heartbeat-seconds N    event-stream heartbeat interval (default 15)
   --body-limit BYTES       largest request body (default 1048576)
   --no-access-log          do not log requests to standard error
+  --max-connections-per-client N
+                           open connections one client address may hold (default 128)
+  --max-streams-per-account N
+                           open event streams one account may hold (default 32)
+Controls (below /__sim, loopback only, with the X-Tarvel-Control-Token header):
+  --control-token T        the token they need (or TARVEL_SIM_CONTROL_TOKEN, which other
+                           users cannot read from the process list; default random, printed
+                           on the start-up line)
 Identity:
   --jwt-secret S           HS256 signing secret (or TARVEL_SIM_JWT_SECRET; default random)
   --access-token-ttl SEC   access-token lifetime (default 900)
@@ -120,6 +128,22 @@ std::expected<SimOptions, std::string> parse_options(const std::vector<std::stri
        [&](auto& f, auto& v) {
          return assign(number<std::size_t>(f, v, 1024, std::size_t{64} * 1024 * 1024),
                        options.body_limit);
+       }},
+      {"--max-connections-per-client",
+       [&](auto& f, auto& v) {
+         return assign(number<std::size_t>(f, v, 1, 100000), options.connections_per_client);
+       }},
+      {"--max-streams-per-account",
+       [&](auto& f, auto& v) {
+         return assign(number<std::size_t>(f, v, 1, 100000), options.streams_per_account);
+       }},
+      {"--control-token",
+       [&](auto& f, auto& v) {
+         if (v.size() < 16) {
+           return fail(f + ": use at least 16 characters");
+         }
+         options.control_token = v;
+         return std::optional<std::string>();
        }},
       {"--jwt-secret",
        [&](auto& f, auto& v) {

@@ -28,6 +28,11 @@ struct SimOptions {
   std::size_t body_limit = std::size_t{1024} * 1024;
   bool access_log = true;
   std::optional<std::string> public_url;
+  // Needed by the controls below "/__sim"; also TARVEL_SIM_CONTROL_TOKEN; random per start
+  // (and printed) when unset.
+  std::optional<std::string> control_token;
+  std::size_t connections_per_client = 128;
+  std::size_t streams_per_account = 32;
   FaultSettings faults;
   bool help = false;
 };

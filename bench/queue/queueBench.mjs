@@ -9,6 +9,7 @@
 // Needs TARVEL_SIM_BIN (default build/release/bin/tarvel-core-sim) and a console built with
 // the same-origin API base in TARVEL_BENCH_CONSOLE_DIR (default build/console-e2e).
 import { spawn } from "node:child_process";
+import { randomBytes } from "node:crypto";
 import { mkdir, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -29,9 +30,13 @@ const eventRate = Number(values.rate);
 const simBinary = process.env.TARVEL_SIM_BIN || path.join(repoRoot, "build/release/bin/tarvel-core-sim");
 const consoleDir = process.env.TARVEL_BENCH_CONSOLE_DIR || path.join(repoRoot, "build/console-e2e");
 const resultFile = path.join(repoRoot, "test-output/bench-queue.json");
+// The simulator's controls below /__sim need this token in the X-Tarvel-Control-Token header.
+const controlToken = randomBytes(16).toString("hex");
+const controlHeaders = { "X-Tarvel-Control-Token": controlToken };
 
 function startSimulator() {
   const child = spawn(simBinary, ["--port", "0", "--scenario", "large", "--no-access-log", "--console-dir", consoleDir], {
+    env: { ...process.env, TARVEL_SIM_CONTROL_TOKEN: controlToken },
     stdio: ["ignore", "pipe", "pipe"],
   });
   let output = "";
@@ -51,7 +56,11 @@ function startSimulator() {
 }
 
 async function control(baseUrl, body) {
-  const response = await fetch(`${baseUrl}/__sim/cluster`, { method: "POST", body: JSON.stringify(body) });
+  const response = await fetch(`${baseUrl}/__sim/cluster`, {
+    method: "POST",
+    headers: { ...controlHeaders, "Content-Type": "application/json" },
+    body: JSON.stringify(body),
+  });
   const answer = await response.json();
   if (answer.error) throw new Error(`simulator control: ${answer.error}`);
   return answer;
@@ -113,7 +122,9 @@ try {
     ([from, to]) => window.__longTasks.filter((t) => t.start >= from && t.start < to),
     [pageStart, pageBurstEnd],
   );
-  const stats = await fetch(`${sim.baseUrl}/__sim/stats`).then((r) => r.json()).catch(() => ({}));
+  const stats = await fetch(`${sim.baseUrl}/__sim/stats`, { headers: controlHeaders })
+    .then((r) => r.json())
+    .catch(() => ({}));
   const burst = {
     eventRate,
     seconds: burstMs / 1000,

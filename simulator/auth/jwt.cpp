@@ -104,9 +104,7 @@ std::expected<nlohmann::json, std::string> JwtSigner::verify(std::string_view to
   if (!parsed_header.is_object() || parsed_header.value("alg", "") != "HS256") {
     return std::unexpected("unsupported token algorithm");
   }
-  std::string expected = mac(token.substr(0, second));
-  if (signature->size() != expected.size() ||
-      CRYPTO_memcmp(signature->data(), expected.data(), expected.size()) != 0) {
+  if (!same_secret(*signature, mac(token.substr(0, second)))) {
     return std::unexpected("bad token signature");
   }
   auto claims = nlohmann::json::parse(*claim_bytes, nullptr, false);
@@ -121,6 +119,10 @@ std::expected<nlohmann::json, std::string> JwtSigner::verify(std::string_view to
     return std::unexpected("token expired");
   }
   return claims;
+}
+
+bool same_secret(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::string random_bytes(std::size_t count) {

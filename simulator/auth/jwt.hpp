@@ -30,6 +30,9 @@ class JwtSigner {
   std::string secret_;
 };
 
+// Whether two secrets are equal, compared in time that does not depend on where they differ.
+bool same_secret(std::string_view a, std::string_view b);
+
 // `count` random bytes from the system's cryptographic generator.
 std::string random_bytes(std::size_t count);
 // Lower-case hex of `count` random bytes.

@@ -1,9 +1,13 @@
 #include "simulator/auth/token_service.hpp"
 
+#include <vector>
+
 namespace tarvel::sim {
 namespace {
 
 constexpr const char* kIssuer = "tarvel-core-sim";
+// Marks what a token is for, so that an identity token is never taken as a bearer token.
+constexpr const char* kTokenUse = "token_use";
 
 std::string space_joined(const std::vector<std::string>& words) {
   std::string out;
@@ -34,6 +38,7 @@ nlohmann::json TokenService::issue(const Account& account, const std::string& se
                            {"scopes", account.scopes},
                            {"scope", space_joined(account.scopes)},
                            {"sid", session_id},
+                           {kTokenUse, "access"},
                            {"iat", now_s},
                            {"exp", exp}};
   nlohmann::json id_claims = {{"iss", kIssuer},
@@ -43,13 +48,13 @@ nlohmann::json TokenService::issue(const Account& account, const std::string& se
                               {"name", account.display_name},
                               {"preferred_username", account.username},
                               {"org", account.org_id},
+                              {kTokenUse, "id"},
                               {"iat", now_s},
                               {"exp", exp}};
   std::string refresh_token = random_hex(32);
   {
     std::lock_guard lock(mutex_);
-    std::erase_if(refresh_grants_,
-                  [now_ms](const auto& entry) { return entry.second.expires_at_ms <= now_ms; });
+    prune(now_ms);
     refresh_grants_.emplace(refresh_token,
                             RefreshGrant{account.user_id, account.org_id, session_id,
                                          now_ms + settings_.refresh_lifetime_s * 1000});
@@ -71,21 +76,35 @@ nlohmann::json TokenService::issue(const Account& account, const std::string& se
 ServiceResult<nlohmann::json> TokenService::refresh(std::string_view refresh_token,
                                                     std::string_view org_id) {
   const ServiceError refused{401, "会话已过期，请重新登录", "INVALID_REFRESH_TOKEN"};
+  std::int64_t now_ms = clock_();
   RefreshGrant grant;
+  std::string reused_session;
   {
     std::lock_guard lock(mutex_);
     auto it = refresh_grants_.find(refresh_token);
     if (it == refresh_grants_.end()) {
-      return std::unexpected(refused);
+      auto used = used_refresh_.find(refresh_token);
+      if (used == used_refresh_.end() ||
+          now_ms - used->second.used_at_ms <= settings_.reuse_grace_s * 1000) {
+        return std::unexpected(refused);
+      }
+      reused_session = used->second.session_id;
+    } else {
+      // A refresh for another organisation is refused without using the token up.
+      if (!org_id.empty() && it->second.org_id != org_id) {
+        return std::unexpected(refused);
+      }
+      grant = it->second;
+      refresh_grants_.erase(it);
+      used_refresh_.insert_or_assign(std::string(refresh_token),
+                                     UsedRefresh{grant.session_id, now_ms, grant.expires_at_ms});
     }
-    // A refresh for another organisation is refused without using the token up.
-    if (!org_id.empty() && it->second.org_id != org_id) {
-      return std::unexpected(refused);
-    }
-    grant = it->second;
-    refresh_grants_.erase(it);
   }
-  if (grant.expires_at_ms <= clock_()) {
+  if (!reused_session.empty()) {
+    revoke_session(reused_session);
+    return std::unexpected(refused);
+  }
+  if (grant.expires_at_ms <= now_ms) {
     return std::unexpected(refused);
   }
   const Account* account = accounts_.account_by_id(grant.user_id);
@@ -95,10 +114,79 @@ ServiceResult<nlohmann::json> TokenService::refresh(std::string_view refresh_tok
   return issue(*account, grant.session_id);
 }
 
+struct TokenService::Watcher {
+  std::function<void()> on_end;
+};
+
+class TokenService::WatchSubscription final : public Subscription {
+ public:
+  WatchSubscription(TokenService& owner, std::string session_id, const Watcher* watcher)
+      : owner_(owner), session_id_(std::move(session_id)), watcher_(watcher) {}
+  ~WatchSubscription() override { owner_.unwatch(session_id_, watcher_); }
+  WatchSubscription(const WatchSubscription&) = delete;
+  WatchSubscription& operator=(const WatchSubscription&) = delete;
+
+ private:
+  TokenService& owner_;
+  std::string session_id_;
+  const Watcher* watcher_;
+};
+
 void TokenService::revoke_session(std::string_view session_id) {
+  std::vector<std::shared_ptr<Watcher>> told;
+  {
+    std::lock_guard lock(mutex_);
+    std::erase_if(refresh_grants_, [session_id](const auto& entry) {
+      return entry.second.session_id == session_id;
+    });
+    std::erase_if(used_refresh_, [session_id](const auto& entry) {
+      return entry.second.session_id == session_id;
+    });
+    revoked_sessions_.insert_or_assign(std::string(session_id),
+                                       clock_() + settings_.access_lifetime_s * 1000);
+    auto [first, last] = watchers_.equal_range(session_id);
+    for (auto it = first; it != last; ++it) {
+      told.push_back(it->second);
+    }
+  }
+  // Outside the lock: a watcher may well unsubscribe in response.
+  for (const auto& watcher : told) {
+    watcher->on_end();
+  }
+}
+
+std::unique_ptr<Subscription> TokenService::watch_session(const std::string& session_id,
+                                                          std::function<void()> on_end) {
+  auto watcher = std::make_shared<Watcher>(Watcher{std::move(on_end)});
+  bool ended = false;
+  {
+    std::lock_guard lock(mutex_);
+    ended = revoked_sessions_.contains(session_id);
+    watchers_.emplace(session_id, watcher);
+  }
+  if (ended) {
+    watcher->on_end();
+  }
+  return std::make_unique<WatchSubscription>(*this, session_id, watcher.get());
+}
+
+void TokenService::unwatch(const std::string& session_id, const Watcher* watcher) {
   std::lock_guard lock(mutex_);
+  auto [first, last] = watchers_.equal_range(session_id);
+  for (auto it = first; it != last; ++it) {
+    if (it->second.get() == watcher) {
+      watchers_.erase(it);
+      return;
+    }
+  }
+}
+
+void TokenService::prune(std::int64_t now_ms) {
   std::erase_if(refresh_grants_,
-                [session_id](const auto& entry) { return entry.second.session_id == session_id; });
+                [now_ms](const auto& entry) { return entry.second.expires_at_ms <= now_ms; });
+  std::erase_if(used_refresh_,
+                [now_ms](const auto& entry) { return entry.second.forget_at_ms <= now_ms; });
+  std::erase_if(revoked_sessions_, [now_ms](const auto& entry) { return entry.second <= now_ms; });
 }
 
 std::expected<Principal, std::string> TokenService::verify_access_token(
@@ -107,17 +195,26 @@ std::expected<Principal, std::string> TokenService::verify_access_token(
   if (!claims) {
     return std::unexpected(claims.error());
   }
+  Principal principal;
   try {
-    Principal principal;
+    if (claims->at(kTokenUse).get<std::string>() != "access") {
+      return std::unexpected("not an access token");
+    }
     principal.user_id = claims->at("sub").get<std::string>();
     principal.org_id = claims->at("org").get<std::string>();
+    principal.session_id = claims->at("sid").get<std::string>();
+    principal.expires_at_ms = claims->at("exp").get<std::int64_t>() * 1000;
     principal.email = claims->value("email", "");
     principal.username = claims->value("username", "");
     principal.scopes = claims->value("scopes", std::vector<std::string>{});
-    return principal;
   } catch (const nlohmann::json::exception&) {
     return std::unexpected("token claims incomplete");
   }
+  std::lock_guard lock(mutex_);
+  if (revoked_sessions_.contains(principal.session_id)) {
+    return std::unexpected("signed out");
+  }
+  return principal;
 }
 
 ServiceResult<Principal> TokenService::authenticate(

@@ -49,16 +49,23 @@ std::expected<std::size_t, std::string> parse_limit(const ApiRequest& request, s
   return value;
 }
 
+std::optional<std::string> missing_scope(Need need, const Principal& principal) {
+  const char* scope = need == Need::Read     ? "buyer:cluster:read"
+                      : need == Need::Manage ? "buyer:cluster:manage"
+                                             : "shared:vm-ops:manage";
+  if (has_scope(principal, scope) || is_platform_admin(principal)) {
+    return std::nullopt;
+  }
+  return std::string("权限不足: 需要 ") + scope;
+}
+
 Handler guarded(Need need, GuardedHandler handler) {
   return [need, handler = std::move(handler)](const ApiRequest& request) -> ApiResponse {
     if (!request.principal)
       return error_response(401, "未登录或登录已过期");
     const Principal& principal = *request.principal;
-    const char* scope = need == Need::Read     ? "buyer:cluster:read"
-                        : need == Need::Manage ? "buyer:cluster:manage"
-                                               : "shared:vm-ops:manage";
-    if (!has_scope(principal, scope) && !is_platform_admin(principal)) {
-      return error_response(403, std::string("权限不足: 需要 ") + scope);
+    if (auto refusal = missing_scope(need, principal)) {
+      return error_response(403, std::move(*refusal));
     }
     return handler(request, principal);
   };

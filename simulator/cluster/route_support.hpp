@@ -40,6 +40,9 @@ struct RouteContext {
   Millis local_cert_not_after = 0;
 };
 
+// Why the caller may not do what `need` asks for (the 403 message), or nothing when allowed.
+std::optional<std::string> missing_scope(Need need, const Principal& principal);
+
 using GuardedHandler = std::function<ApiResponse(const ApiRequest&, const Principal&)>;
 // Checks the caller's scopes before the handler runs: 401 without a caller, 403 without
 // the scope the route needs.

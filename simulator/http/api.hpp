@@ -26,6 +26,8 @@ struct Principal {
   std::string username;
   std::string org_id;  // token "org"
   std::vector<std::string> scopes;
+  std::string session_id;          // token "sid": the sign-in the token belongs to
+  std::int64_t expires_at_ms = 0;  // token "exp"
 
   bool has_scope(std::string_view scope) const;
 };
@@ -74,6 +76,12 @@ class ApiRouter {
   virtual void add(std::string method, std::string pattern, Access access, Handler handler) = 0;
 };
 
+// Handed out by subscribe-style calls; unsubscribes when destroyed.
+class Subscription {
+ public:
+  virtual ~Subscription() = default;
+};
+
 // One live event for the organisation's event stream: an SSE "event:" name and its data.
 struct ClusterEvent {
   std::string org_id;
@@ -92,11 +100,7 @@ struct ClusterEvent {
 class EventHub {
  public:
   using Listener = std::function<void(const ClusterEvent&)>;
-  // Unsubscribes when destroyed.
-  class Subscription {
-   public:
-    virtual ~Subscription() = default;
-  };
+  using Subscription = sim::Subscription;
 
   virtual ~EventHub() = default;
   virtual void publish(ClusterEvent event) = 0;

@@ -33,6 +33,7 @@ struct StreamState {
   std::mutex mutex;
   std::deque<std::string> frames;
   bool overflowed = false;
+  bool signed_out = false;
   bool wake_posted = false;
   bool closed = false;  // strand only
   asio::steady_timer wake;
@@ -47,6 +48,21 @@ void post_wake(const std::shared_ptr<StreamState>& state) {
     }
     state->wake.cancel();
   });
+}
+
+// Changes the state under its mutex from any thread and wakes the coroutine to look at it.
+template <typename Change>
+void change_and_wake(const std::shared_ptr<StreamState>& state, Change change) {
+  bool post = false;
+  {
+    std::lock_guard lock(state->mutex);
+    change(*state);
+    post = !state->wake_posted;
+    state->wake_posted = true;
+  }
+  if (post) {
+    post_wake(state);
+  }
 }
 
 // The client never sends anything on a stream; a finished read means it went away.
@@ -76,25 +92,25 @@ asio::awaitable<void> run_event_stream(std::shared_ptr<beast::tcp_stream> stream
         if (event.org_id != org || !is_stream_event(event.type)) {
           return;
         }
-        auto target = weak.lock();
-        if (!target) {
-          return;
-        }
-        bool post = false;
-        {
-          std::lock_guard lock(target->mutex);
-          if (target->frames.size() >= limit) {
-            target->overflowed = true;
-          } else {
-            target->frames.push_back(event_frame(event));
-          }
-          post = !target->wake_posted;
-          target->wake_posted = true;
-        }
-        if (post) {
-          post_wake(target);
+        if (auto target = weak.lock()) {
+          change_and_wake(target, [&](StreamState& s) {
+            if (s.frames.size() >= limit) {
+              s.overflowed = true;
+            } else {
+              s.frames.push_back(event_frame(event));
+            }
+          });
         }
       });
+
+  std::unique_ptr<Subscription> sign_in;
+  if (params.watch_sign_in) {
+    sign_in = params.watch_sign_in([weak] {
+      if (auto target = weak.lock()) {
+        change_and_wake(target, [](StreamState& s) { s.signed_out = true; });
+      }
+    });
+  }
 
   counters.open_streams.fetch_add(1);
   stream->expires_never();
@@ -111,8 +127,10 @@ asio::awaitable<void> run_event_stream(std::shared_ptr<beast::tcp_stream> stream
     std::size_t sent_events = 0;
     {
       std::lock_guard lock(state->mutex);
-      if (state->overflowed) {
-        break;  // a client this far behind reconnects and reloads; no replay
+      if (state->overflowed || state->signed_out) {
+        // A client this far behind reconnects and reloads (no replay); a signed-out one is
+        // refused when it tries.
+        break;
       }
       sent_events = state->frames.size();
       while (!state->frames.empty()) {
@@ -144,6 +162,7 @@ asio::awaitable<void> run_event_stream(std::shared_ptr<beast::tcp_stream> stream
     next_heartbeat = Clock::now() + heartbeat;
   }
 
+  sign_in.reset();
   subscription.reset();
   counters.open_streams.fetch_sub(1);
   beast::error_code ignored;

@@ -1,8 +1,11 @@
 #pragma once
 // One open event stream: the organisation's events from the hub, heartbeats in between,
-// until the client goes away, the server stops, or a drop fault ends it.
+// until the client goes away, the server stops, its access token expires, its sign-in ends,
+// or a drop fault ends it.
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,7 +22,9 @@ struct EventStreamParams {
   std::string org_id;
   int heartbeat_ms = 15000;
   std::size_t queue_limit = 2048;
-  int drop_after_ms = 0;  // 0 = never
+  std::int64_t drop_after_ms = 0;  // 0 = never; the sooner of a drop fault and the token's expiry
+  // Subscribes the callback to the end of the stream's sign-in; empty = never ends early.
+  std::function<std::unique_ptr<Subscription>(std::function<void()>)> watch_sign_in;
 };
 
 // `head` is the response header, already serialised; the stream is written close-delimited.

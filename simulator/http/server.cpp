@@ -19,9 +19,12 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
-#include "core/json/strict_json.hpp"
+#include "simulator/auth/jwt.hpp"
 #include "simulator/http/access_log.hpp"
 #include "simulator/http/event_stream_session.hpp"
+#include "simulator/http/host_check.hpp"
+#include "simulator/http/request_checks.hpp"
+#include "simulator/http/slot_limiter.hpp"
 #include "simulator/http/url_codec.hpp"
 
 namespace tarvel::sim {
@@ -40,11 +43,17 @@ constexpr std::string_view kEventsPath = "/buyer/cluster/events";
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
 
+// Answers never fail to serialise: text that is not UTF-8 (a handler echoing what it was
+// given) becomes U+FFFD instead of an exception that would reset the connection.
+std::string dump_json(const nlohmann::json& body) {
+  return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 Response json_response(const Request& request, int status, const nlohmann::json& body) {
   Response response{static_cast<http::status>(status), request.version()};
   response.set(http::field::content_type, "application/json; charset=utf-8");
   response.set(http::field::cache_control, "no-store");
-  response.body() = body.dump();
+  response.body() = dump_json(body);
   return response;
 }
 
@@ -71,6 +80,28 @@ std::string peer_text(const tcp::endpoint& peer) {
   return text.str();
 }
 
+// A request that no route may see: without exactly one Host header naming this server (a page
+// elsewhere, or a host name rebound to this machine), or with bytes that are not UTF-8 in its
+// target or header values.
+std::optional<Response> refuse_outright(const Request& request, const HostCheck& hosts) {
+  auto [first, last] = request.equal_range(http::field::host);
+  if (first == last || std::next(first) != last) {
+    return error_response(request, 400, "请求须带一个 Host 头", "BAD_HOST");
+  }
+  if (!hosts.allows(first->value())) {
+    return error_response(request, 421, "Host 头须指向本服务的地址", "MISDIRECTED_HOST");
+  }
+  std::string_view target = request.target();
+  bool text_ok = is_valid_utf8(target) && is_valid_utf8(percent_decode(target));
+  for (const auto& field : request) {
+    text_ok = text_ok && is_valid_utf8(field.value());
+  }
+  if (!text_ok) {
+    return error_response(request, 400, "请求的地址或请求头不是有效的 UTF-8", "INVALID_UTF8");
+  }
+  return std::nullopt;
+}
+
 // After refusing a request whose bytes are still arriving: stop sending, then read and drop what
 // the client goes on sending, for a bounded time. Closing with unread bytes would reset the
 // connection, and the reset can destroy the refusal before the client has read it.
@@ -94,16 +125,27 @@ asio::awaitable<void> close_lingering(beast::tcp_stream& stream) {
 
 struct Server::Impl {
   Impl(ServerOptions opts, ServerServices svc)
-      : options(std::move(opts)), services(std::move(svc)), acceptor(io) {}
+      : options(std::move(opts)),
+        services(std::move(svc)),
+        client_slots(options.connections_per_client),
+        stream_slots(options.streams_per_account),
+        acceptor(io) {}
 
   ServerOptions options;
   ServerServices services;
   ServerCounters counters;
+  std::optional<HostCheck> hosts;  // set by listen()
+  // Before io: the connections' coroutines, destroyed with io, hold slots.
+  SlotLimiter client_slots;
+  SlotLimiter stream_slots;
   asio::io_context io;
   tcp::acceptor acceptor;
 
   asio::awaitable<void> accept_loop();
   asio::awaitable<void> serve(tcp::socket socket);
+  asio::awaitable<void> refuse_connection(beast::tcp_stream& stream);
+  asio::awaitable<void> serve_event_stream(std::shared_ptr<beast::tcp_stream> stream,
+                                           const Request& request, const tcp::endpoint& peer);
   Response respond(Request& request, const tcp::endpoint& peer, const RequestFaults& faults);
   Response api_response(Request& request, std::string_view api_path, std::string_view query,
                         const RequestFaults& faults);
@@ -130,20 +172,18 @@ Response Server::Impl::api_response(Request& request, std::string_view api_path,
   api.path = std::string(api_path);
   api.query = parse_query(query);
   api.headers = lower_case_headers(request);
-  if (!request.body().empty()) {
-    auto body = tarvel::json::parse_strict(request.body());
-    if (!body) {
-      return error_response(request, 400, "请求体不是有效的 JSON: " + body.error(), "INVALID_JSON");
-    }
-    api.body = std::move(*body);
+  auto body = parse_json_body(request[http::field::content_type], request.body());
+  if (!body) {
+    return error_response(request, body.error().status, body.error().message, body.error().code);
   }
+  api.body = std::move(*body);
   ApiResponse answer = dispatch(services.api_routes, services.authenticate, api);
   Response response{static_cast<http::status>(answer.status), request.version()};
   if (answer.raw) {
     response.body() = std::move(*answer.raw);
     response.set(http::field::content_type, answer.content_type);
   } else if (answer.status != 204) {
-    response.body() = answer.body.dump();
+    response.body() = dump_json(answer.body);
     response.set(http::field::content_type, "application/json; charset=utf-8");
     if (faults.malformed && answer.status < 300) {
       response.body() = malform_json(response.body());
@@ -167,13 +207,11 @@ Response Server::Impl::sim_response(Request& request, std::string_view path,
   api.path = std::string(path);
   api.query = parse_query(query);
   api.headers = lower_case_headers(request);
-  if (!request.body().empty()) {
-    auto body = tarvel::json::parse_strict(request.body());
-    if (!body) {
-      return error_response(request, 400, "invalid JSON: " + body.error(), "INVALID_JSON");
-    }
-    api.body = std::move(*body);
+  auto body = parse_json_body(request[http::field::content_type], request.body());
+  if (!body) {
+    return error_response(request, body.error().status, body.error().message, body.error().code);
   }
+  api.body = std::move(*body);
   ApiResponse answer = dispatch(services.sim_routes, services.authenticate, api);
   return answer.status == 204 ? Response{http::status::no_content, request.version()}
                               : json_response(request, answer.status, answer.body);
@@ -235,6 +273,13 @@ Response Server::Impl::respond(Request& request, const tcp::endpoint& peer,
     if (!peer.address().is_loopback()) {
       return error_response(request, 404, "not found", "NOT_FOUND");
     }
+    auto token = request.find(kControlTokenHeader);
+    if (token == request.end() || !same_secret(token->value(), options.control_token)) {
+      return error_response(request, 403,
+                            "simulator controls need the control token in the " +
+                                std::string(kControlTokenHeader) + " header",
+                            "CONTROL_TOKEN_REQUIRED");
+    }
     return sim_response(request, path.substr(kSimPrefix.size()), query);
   }
   if (api) {
@@ -259,10 +304,95 @@ std::string Server::Impl::event_stream_head(const Request& request) const {
   return text.str();
 }
 
+// Written and closed at once, without reading further; for answers that end a connection.
+asio::awaitable<void> write_final(beast::tcp_stream& stream, Response response) {
+  response.set(http::field::server, "tarvel-core-sim");
+  response.keep_alive(false);
+  response.prepare_payload();
+  co_await http::async_write(stream, response, kAwait);
+  co_await close_lingering(stream);
+}
+
+// A connection past the client's cap: read its first request, so that the client sees the
+// answer instead of a reset, and refuse it.
+asio::awaitable<void> Server::Impl::refuse_connection(beast::tcp_stream& stream) {
+  beast::flat_buffer buffer;
+  http::request_parser<http::empty_body> parser;
+  parser.header_limit(16 * 1024);
+  stream.expires_after(std::chrono::seconds(5));
+  co_await http::async_read_header(stream, buffer, parser, kAwait);
+  Request stub;
+  Response response =
+      error_response(stub, 429, "来自此地址的连接过多，请关闭一些后重试", "TOO_MANY_CONNECTIONS");
+  response.set(http::field::retry_after, "1");
+  co_await write_final(stream, std::move(response));
+}
+
+asio::awaitable<void> Server::Impl::serve_event_stream(std::shared_ptr<beast::tcp_stream> stream,
+                                                       const Request& request,
+                                                       const tcp::endpoint& peer) {
+  std::string target(request.target());
+  auto question = target.find('?');
+  auto query =
+      parse_query(question == std::string::npos ? std::string_view{}
+                                                : std::string_view(target).substr(question + 1));
+  auto token = query.find("access_token");
+  auto principal = token == query.end() ? std::unexpected(std::string("no token"))
+                                        : services.verify_token(token->second);
+  std::optional<ServiceError> refusal;
+  if (!principal) {
+    refusal = ServiceError{401, "事件流需要有效的 access_token", "UNAUTHENTICATED"};
+  } else if (services.stream_access) {
+    refusal = services.stream_access(*principal);
+  }
+  auto slot =
+      refusal ? std::optional<SlotLimiter::Slot>() : stream_slots.try_take(principal->user_id);
+  if (!refusal && !slot) {
+    refusal = ServiceError{429,
+                           "该账号打开的事件流过多 (最多 " +
+                               std::to_string(stream_slots.per_key()) + " 个)，请关闭一些页面",
+                           "TOO_MANY_STREAMS"};
+  }
+  if (options.access_log) {
+    std::cerr << access_log_line(peer_text(peer), "GET", target, refusal ? refusal->status : 200,
+                                 0.0) +
+                     "\n";
+  }
+  if (refusal) {
+    Response response = error_response(request, refusal->status, refusal->message, refusal->code);
+    add_cors(request, response);
+    co_await write_final(*stream, std::move(response));
+    co_return;
+  }
+  // The stream ends with its token: a reconnect then needs a current one.
+  auto token_left_ms =
+      principal->expires_at_ms - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count();
+  std::int64_t drop_ms = services.faults.stream_drop_after_ms();
+  drop_ms = drop_ms > 0 ? std::min(drop_ms, token_left_ms) : token_left_ms;
+  // Named locals: g++ 12 destroys braced temporaries passed to a coroutine twice.
+  EventStreamParams params{principal->org_id, options.heartbeat_ms, options.stream_queue_limit,
+                           std::max<std::int64_t>(drop_ms, 1), nullptr};
+  if (services.watch_session) {
+    params.watch_sign_in = [watch = services.watch_session,
+                            session = principal->session_id](std::function<void()> on_end) {
+      return watch(session, std::move(on_end));
+    };
+  }
+  std::string head = event_stream_head(request);
+  co_await run_event_stream(stream, std::move(head), std::move(params), services.events, counters);
+}
+
 asio::awaitable<void> Server::Impl::serve(tcp::socket socket) {
   beast::error_code peer_error;
   tcp::endpoint peer = socket.remote_endpoint(peer_error);
   auto stream = std::make_shared<beast::tcp_stream>(std::move(socket));
+  auto connection_slot = client_slots.try_take(peer.address().to_string());
+  if (!connection_slot) {
+    co_await refuse_connection(*stream);
+    co_return;
+  }
   beast::flat_buffer buffer;
 
   while (true) {
@@ -276,10 +406,7 @@ asio::awaitable<void> Server::Impl::serve(tcp::socket socket) {
       Request stub;
       Response response = body ? error_response(stub, 413, "请求体过大", "PAYLOAD_TOO_LARGE")
                                : error_response(stub, 431, "请求头过大", "HEADERS_TOO_LARGE");
-      response.keep_alive(false);
-      response.prepare_payload();
-      co_await http::async_write(*stream, response, kAwait);
-      co_await close_lingering(*stream);
+      co_await write_final(*stream, std::move(response));
       co_return;
     }
     if (read_error) {
@@ -287,10 +414,7 @@ asio::awaitable<void> Server::Impl::serve(tcp::socket socket) {
           read_error != asio::error::connection_reset && read_error != asio::error::eof) {
         Request stub;
         Response response = error_response(stub, 400, "malformed request", "BAD_REQUEST");
-        response.keep_alive(false);
-        response.prepare_payload();
-        co_await http::async_write(*stream, response, kAwait);
-        co_await close_lingering(*stream);
+        co_await write_final(*stream, std::move(response));
         co_return;
       }
       break;
@@ -299,13 +423,25 @@ asio::awaitable<void> Server::Impl::serve(tcp::socket socket) {
     auto started = std::chrono::steady_clock::now();
     counters.requests.fetch_add(1);
     std::string target(request.target());
+    if (auto refusal = refuse_outright(request, *hosts)) {
+      if (options.access_log) {
+        std::cerr << access_log_line(peer_text(peer), request.method_string(), target,
+                                     static_cast<int>(refusal->result_int()), 0.0) +
+                         "\n";
+      }
+      co_await write_final(*stream, std::move(*refusal));
+      co_return;
+    }
     std::string_view path = std::string_view(target).substr(0, target.find('?'));
     bool api = path.starts_with(std::string(kApiPrefix) + "/");
     std::string_view api_path = api ? path.substr(kApiPrefix.size()) : std::string_view{};
 
+    if (api && api_path == kEventsPath && request.method() == http::verb::get) {
+      co_await serve_event_stream(stream, request, peer);
+      co_return;
+    }
     RequestFaults faults;
-    bool stream_request = api && api_path == kEventsPath && request.method() == http::verb::get;
-    if (api && !stream_request && request.method() != http::verb::options) {
+    if (api && request.method() != http::verb::options) {
       faults = services.faults.decide(api_path);
       if (faults.latency_ms > 0) {
         asio::steady_timer delay(stream->get_executor(),
@@ -314,36 +450,14 @@ asio::awaitable<void> Server::Impl::serve(tcp::socket socket) {
       }
     }
 
-    if (stream_request) {
-      auto query = parse_query(target.find('?') == std::string::npos
-                                   ? std::string_view{}
-                                   : std::string_view(target).substr(target.find('?') + 1));
-      auto token = query.find("access_token");
-      auto principal = token == query.end() ? std::unexpected(std::string("no token"))
-                                            : services.verify_token(token->second);
-      if (options.access_log) {
-        std::cerr << access_log_line(peer_text(peer), "GET", target, principal ? 200 : 401, 0.0) +
-                         "\n";
-      }
-      if (!principal) {
-        Response response =
-            error_response(request, 401, "事件流需要有效的 access_token", "UNAUTHENTICATED");
-        add_cors(request, response);
-        response.keep_alive(false);
-        response.prepare_payload();
-        co_await http::async_write(*stream, response, kAwait);
-        break;
-      }
-      // Named locals: g++ 12 destroys braced temporaries passed to a coroutine twice.
-      EventStreamParams params{principal->org_id, options.heartbeat_ms, options.stream_queue_limit,
-                               services.faults.stream_drop_after_ms()};
-      std::string head = event_stream_head(request);
-      co_await run_event_stream(stream, std::move(head), std::move(params), services.events,
-                                counters);
-      co_return;
+    Response response;
+    try {
+      response = respond(request, peer, faults);
+    } catch (const std::exception& error) {
+      std::cerr << "tarvel-core-sim: " << request.method_string() << " " << path
+                << " failed: " << error.what() << "\n";
+      response = error_response(request, 500, "服务器内部错误", "INTERNAL");
     }
-
-    Response response = respond(request, peer, faults);
     response.set(http::field::server, "tarvel-core-sim");
     response.keep_alive(request.keep_alive());
     response.prepare_payload();
@@ -365,14 +479,24 @@ asio::awaitable<void> Server::Impl::serve(tcp::socket socket) {
 }
 
 asio::awaitable<void> Server::Impl::accept_loop() {
+  // Accepting fails while the process is out of file descriptors; the waiting connection stays
+  // queued, so trying again at once would only spin. Wait, longer each time, until one frees.
+  constexpr auto kFirstPause = std::chrono::milliseconds(10);
+  constexpr auto kLongestPause = std::chrono::milliseconds(1000);
+  auto pause = kFirstPause;
+  asio::steady_timer backoff(io);
   while (acceptor.is_open()) {
     auto [error, socket] = co_await acceptor.async_accept(asio::make_strand(io), kAwait);
     if (error) {
       if (error == asio::error::operation_aborted || !acceptor.is_open()) {
         break;
       }
+      backoff.expires_after(pause);
+      co_await backoff.async_wait(kAwait);
+      pause = std::min(pause * 2, kLongestPause);
       continue;
     }
+    pause = kFirstPause;
     auto executor = socket.get_executor();
     asio::co_spawn(executor, serve(std::move(socket)), asio::detached);
   }
@@ -410,6 +534,7 @@ std::expected<std::string, std::string> Server::listen() {
                            ": " + error.message());
   }
   auto bound = acceptor.local_endpoint();
+  impl_->hosts.emplace(bound.address().to_string(), impl_->options.host_names);
   asio::co_spawn(impl_->io, impl_->accept_loop(), asio::detached);
   std::string shown = bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
                                               : bound.address().to_string();

@@ -1,8 +1,11 @@
 #pragma once
 // tarvel-core-sim's HTTP server: the API below "/api/v1" (JSON, CORS for the console's
-// origins), the event stream, the simulator controls below "/__sim" (loopback only) and,
-// when configured, the built console. Asynchronous on a few threads: an open event
-// stream costs a socket and a little memory, not a thread.
+// origins), the event stream, the simulator controls below "/__sim" (loopback peers with the
+// control token only) and, when configured, the built console. Asynchronous on a few
+// threads: an open event stream costs a socket and a little memory, not a thread.
+//
+// Every request must name this server in its Host header (see HostCheck) and be UTF-8
+// where text is expected; bodies are JSON, declared as such.
 
 #include <atomic>
 #include <cstdint>
@@ -12,6 +15,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "simulator/faults/fault_injector.hpp"
 #include "simulator/http/cors_policy.hpp"
@@ -29,13 +34,26 @@ struct ServerOptions {
   int heartbeat_ms = 15000;
   std::size_t stream_queue_limit = 2048;  // frames a slow stream may fall behind
   bool access_log = true;
+  std::string control_token;                 // required in kControlTokenHeader below "/__sim"
+  std::vector<std::string> host_names;       // accepted in Host besides localhost and the address
+  std::size_t connections_per_client = 128;  // open connections per client IP address
+  std::size_t streams_per_account = 32;      // open event streams per account
 };
+
+// The request header that carries the control token.
+inline constexpr std::string_view kControlTokenHeader = "X-Tarvel-Control-Token";
 
 struct ServerServices {
   const RouteTable& api_routes;
-  const RouteTable& sim_routes;  // below "/__sim", all public, loopback peers only
+  const RouteTable& sim_routes;  // below "/__sim", for loopback peers with the control token
   Authenticator authenticate;
   std::function<std::expected<Principal, std::string>(std::string_view token)> verify_token;
+  // The event stream's scope check, the one the cluster's read routes make; nothing = allowed.
+  std::function<std::optional<ServiceError>(const Principal&)> stream_access;
+  // Calls back when the sign-in session ends (sign-out, a revoked sign-in).
+  std::function<std::unique_ptr<Subscription>(const std::string& session_id,
+                                              std::function<void()> on_end)>
+      watch_session;
   EventHub& events;
   FaultInjector& faults;
   const CorsPolicy& cors;

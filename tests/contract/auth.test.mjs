@@ -69,17 +69,37 @@ describe('sign-in and tokens', () => {
     assert.equal((await refresh(second.body.refresh_token)).status, 200);
   });
 
-  test('sign-out ends the refresh tokens of the signed-in session', async () => {
+  test('sign-out ends the refresh and access tokens of the signed-in session', async () => {
     const res = await login(sim, { companyName: 'demo', username: 'admin', password: DEMO_PASSWORD });
+    const other = await signIn(sim);
     const cookie = res.headers.get('set-cookie').split(';')[0];
+    assert.equal((await call(sim, '/notifications/unread-count', { tokens: res.body })).status, 200);
     const out = await call(sim, '/auth/logout', { method: 'POST', headers: { Cookie: cookie } });
     assert.equal(out.status, 204);
+    assert.equal((await call(sim, '/notifications/unread-count', { tokens: res.body })).status, 401);
+    assert.equal((await call(sim, '/notifications/unread-count', { tokens: other })).status, 200, 'another sign-in lives on');
     const refreshed = await call(sim, '/auth/refresh', {
       method: 'POST',
       body: { organizationId: res.body.org_id, refreshToken: res.body.refresh_token },
     });
     assert.equal(refreshed.status, 401);
     assert.equal((await call(sim, '/auth/logout', { method: 'POST' })).status, 204, 'without a cookie');
+  });
+
+  test('two windows that refresh with the same token at once do not sign each other out', async () => {
+    // Both read the same token set from the shared store and ask in the same moment; the one
+    // refused adopts what the other stored, and the sign-in goes on for both.
+    const first = await signIn(sim);
+    const refresh = (token) =>
+      call(sim, '/auth/refresh', { method: 'POST', body: { organizationId: first.org_id, refreshToken: token } });
+    const answers = await Promise.all([refresh(first.refresh_token), refresh(first.refresh_token)]);
+    assert.deepEqual(answers.map((a) => a.status).sort(), [200, 401]);
+    const stored = answers.find((a) => a.status === 200).body;
+    assert.equal((await call(sim, '/notifications/unread-count', { tokens: stored })).status, 200);
+    assert.equal((await refresh(first.refresh_token)).status, 401, 'a late copy of the race');
+    const next = await refresh(stored.refresh_token);
+    assert.equal(next.status, 200);
+    assert.equal((await call(sim, '/notifications/unread-count', { tokens: next.body })).status, 200);
   });
 
   test('SSO enforcement lookup', async () => {
@@ -115,6 +135,8 @@ describe('sign-in and tokens', () => {
       [{ Authorization: 'Bearer nonsense', 'X-Enterprise-Id': tokens.org_id }, 401],
       [{ Authorization: `Bearer ${tampered}`, 'X-Enterprise-Id': tokens.org_id }, 401],
       [{ Authorization: `Basic ${tokens.access_token}`, 'X-Enterprise-Id': tokens.org_id }, 401],
+      // Same key, same user, but an identity token says who someone is, not what they may do.
+      [{ Authorization: `Bearer ${tokens.id_token}`, 'X-Enterprise-Id': tokens.org_id }, 401],
       [bearer, 403],
       [{ ...bearer, 'X-Enterprise-Id': acme.org_id }, 403],
       [{ ...bearer, 'x-enterprise-id': tokens.org_id }, 200],

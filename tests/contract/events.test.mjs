@@ -1,5 +1,5 @@
 // The event stream: token check, SSE shape, heartbeats, organisation filter.
-import { describe, test, before, after } from 'node:test';
+import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { startSim, call, signIn, openEventStream } from './harness.mjs';
 
@@ -73,4 +73,89 @@ describe('event stream', () => {
     for (let i = 0; i < 50 && (await stats()) !== before; i++) await new Promise((r) => setTimeout(r, 50));
     assert.equal(await stats(), before);
   });
+});
+
+describe('event stream access', () => {
+  let sim;
+  before(async () => {
+    sim = await startSim({ args: ['--heartbeat-seconds', '1', '--scenario', 'empty', '--max-streams-per-account', '2'] });
+  });
+  after(() => sim.stop());
+  // Each test starts with every stream of the one before released.
+  beforeEach(async () => {
+    const open = async () => (await call(sim, '/__sim/stats', { raw: true })).body.openStreams;
+    for (let i = 0; i < 200 && (await open()) !== 0; i++) await new Promise((r) => setTimeout(r, 50));
+  });
+
+  test('needs the scope the cluster routes need, and an access token', async () => {
+    const cases = [
+      [{ company: 'demo', username: 'admin' }, 200],
+      [{ company: 'demo', username: 'operator' }, 200],
+      [{ company: 'demo', username: 'outsider' }, 403],
+    ];
+    for (const [account, status] of cases) {
+      const tokens = await signIn(sim, account);
+      const stream = await openEventStream(sim, tokens.access_token);
+      stream.close();
+      assert.equal(stream.status, status, account.username);
+      if (status !== 200) assert.match(JSON.parse(stream.text).message, /buyer:cluster:read/);
+    }
+    const idToken = await openEventStream(sim, (await signIn(sim)).id_token);
+    assert.equal(idToken.status, 401);
+  });
+
+  test('an account may hold only so many open streams', async () => {
+    const admin = await signIn(sim);
+    const held = [await openEventStream(sim, admin.access_token), await openEventStream(sim, admin.access_token)];
+    try {
+      const over = await openEventStream(sim, (await signIn(sim)).access_token);
+      assert.equal(over.status, 429, 'the cap is per account, across sign-ins');
+      assert.match(JSON.parse(over.text).message, /事件流/);
+      const operator = await openEventStream(sim, (await signIn(sim, { username: 'operator' })).access_token);
+      assert.equal(operator.status, 200, 'another account has its own');
+      operator.close();
+      held.pop().close();
+      let again;
+      for (let i = 0; i < 100 && again?.status !== 200; i++) {
+        again?.close();
+        again = await openEventStream(sim, admin.access_token);
+      }
+      assert.equal(again.status, 200, 'a closed stream frees its place');
+      held.push(again);
+    } finally {
+      held.forEach((s) => s.close());
+    }
+  });
+
+  test('closes when its sign-in signs out, and cannot be reopened', async () => {
+    const login = await call(sim, '/auth/headless-login', {
+      method: 'POST',
+      body: { companyName: 'demo', username: 'admin', password: 'tarvel-demo' },
+    });
+    const stream = await openEventStream(sim, login.body.access_token);
+    try {
+      await stream.next((f) => f.comment !== undefined);
+      const cookie = login.headers.get('set-cookie').split(';')[0];
+      assert.equal((await call(sim, '/auth/logout', { method: 'POST', headers: { Cookie: cookie } })).status, 204);
+      await assert.rejects(stream.next(() => false, 5000), /event stream ended/);
+      assert.equal((await openEventStream(sim, login.body.access_token)).status, 401);
+    } finally {
+      stream.close();
+    }
+  });
+});
+
+test('an event stream closes when its access token expires', async () => {
+  const sim = await startSim({ args: ['--access-token-ttl', '2', '--heartbeat-seconds', '1', '--scenario', 'empty'] });
+  try {
+    const tokens = await signIn(sim);
+    const stream = await openEventStream(sim, tokens.access_token);
+    assert.equal(stream.status, 200);
+    const opened = Date.now();
+    await assert.rejects(stream.next(() => false, 6000), /event stream ended/);
+    assert.ok(Date.now() - opened < 4000, 'ended with the token, not by chance later');
+    stream.close();
+  } finally {
+    await sim.stop();
+  }
 });

@@ -3,10 +3,13 @@
 //   const sim = await startSim();            // port 0, address read from its first line
 //   const tokens = await signIn(sim);        // demo/admin by default
 //   const res = await call(sim, '/buyer/cluster/stats/summary', { tokens });
+//   await call(sim, '/__sim/faults', { raw: true });   // the control token is added for /__sim
 //   await sim.stop();
 //
 // The binary comes from TARVEL_SIM_BIN (default build/release/bin/tarvel-core-sim).
 import { spawn } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
+import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -15,12 +18,19 @@ export const simBinary =
   process.env.TARVEL_SIM_BIN || path.join(repoRoot, 'build/release/bin/tarvel-core-sim');
 
 export const DEMO_PASSWORD = 'tarvel-demo';
+export const CONTROL_TOKEN_HEADER = 'X-Tarvel-Control-Token';
 
 // Starts the simulator on a free loopback port. `args` are appended to the defaults
-// (--port 0 --seed 1); later flags win. Resolves once it prints its address.
-export async function startSim({ args = [], env = {}, startTimeoutMs = 20000 } = {}) {
-  const child = spawn(simBinary, ['--port', '0', '--seed', '1', ...args], {
-    env: { ...process.env, ...env },
+// (--port 0 --seed 1); later flags win. Resolves once it prints its address. The control
+// token is the one given with --control-token in `args`, else a fresh one passed in the
+// environment (not on the command line, where other users could read it). `launcher` runs
+// the binary through another program that ends by executing it (e.g. a shell setting limits).
+export async function startSim({ args = [], env = {}, launcher = [], startTimeoutMs = 20000 } = {}) {
+  const flagAt = args.lastIndexOf('--control-token');
+  const controlToken = flagAt >= 0 ? args[flagAt + 1] : randomBytes(16).toString('hex');
+  const command = [...launcher, simBinary, '--port', '0', '--seed', '1', ...args];
+  const child = spawn(command[0], command.slice(1), {
+    env: { ...process.env, TARVEL_SIM_CONTROL_TOKEN: controlToken, ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let stdout = '';
@@ -56,6 +66,7 @@ export async function startSim({ args = [], env = {}, startTimeoutMs = 20000 } =
   return {
     baseUrl, // e.g. http://127.0.0.1:41234
     apiBase: `${baseUrl}/api/v1`,
+    controlToken,
     process: child,
     output: () => ({ stdout, stderr }),
     // SIGTERM and wait; resolves with the exit code and signal.
@@ -67,10 +78,13 @@ export async function startSim({ args = [], env = {}, startTimeoutMs = 20000 } =
 }
 
 // Sends one request below /api/v1 (or an absolute path starting with "/__sim" or "/"
-// when `raw` is set). JSON bodies are encoded; the answer's body is parsed when it is JSON.
+// when `raw` is set; requests below "/__sim" carry the control token unless `headers` sets
+// the header). JSON bodies are encoded; the answer's body is parsed when it is JSON.
 export async function call(sim, pathBelowApi, { method = 'GET', body, tokens, headers = {}, raw = false } = {}) {
   const url = raw ? `${sim.baseUrl}${pathBelowApi}` : `${sim.apiBase}${pathBelowApi}`;
-  const allHeaders = { ...(tokens ? authHeaders(tokens) : {}), ...headers };
+  const given = Object.keys(headers).some((h) => h.toLowerCase() === CONTROL_TOKEN_HEADER.toLowerCase());
+  const control = raw && pathBelowApi.startsWith('/__sim/') && !given ? { [CONTROL_TOKEN_HEADER]: sim.controlToken } : {};
+  const allHeaders = { ...control, ...(tokens ? authHeaders(tokens) : {}), ...headers };
   const init = { method, headers: allHeaders, redirect: 'manual' };
   if (body !== undefined) {
     init.body = typeof body === 'string' ? body : JSON.stringify(body);
@@ -198,4 +212,28 @@ function parseFrame(block) {
     }
   }
   return frame;
+}
+
+// Sends bytes exactly as given (for requests fetch() would refuse or normalise) and resolves
+// with the answer's status and text once the server closes; `reset` tells a connection the
+// server reset instead of answering.
+export function rawRequest(sim, bytes, { timeoutMs = 10000 } = {}) {
+  const { hostname, port } = new URL(sim.baseUrl);
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    const socket = net.connect(Number(port), hostname, () => socket.end(bytes));
+    const finish = (reset) => {
+      clearTimeout(timer);
+      const text = Buffer.concat(chunks).toString('latin1');
+      const status = /^HTTP\/1\.[01] (\d{3})/.exec(text);
+      resolve({ status: status ? Number(status[1]) : undefined, text, reset });
+    };
+    const timer = setTimeout(() => {
+      socket.destroy();
+      reject(new Error(`no answer within ${timeoutMs} ms`));
+    }, timeoutMs);
+    socket.on('data', (chunk) => chunks.push(chunk));
+    socket.on('end', () => finish(false));
+    socket.on('error', (err) => (err.code === 'ECONNRESET' ? finish(true) : reject(err)));
+  });
 }

@@ -42,7 +42,7 @@ class RouteTableTest : public ::testing::Test {
   Authenticator authenticate =
       [](const std::map<std::string, std::string>& headers) -> ServiceResult<Principal> {
     if (headers.contains("authorization")) {
-      return Principal{"u", "", "", "o", {}};
+      return Principal{"u", "", "", "o", {}, "", 0};
     }
     return std::unexpected(ServiceError{401, "no", "X"});
   };

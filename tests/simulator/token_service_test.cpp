@@ -65,6 +65,65 @@ TEST_F(TokenServiceTest, AuthenticateChecksTokenThenOrganisation) {
   EXPECT_EQ(tokens.authenticate(headers(issued, "ent-demo")).error().status, 401) << "expired";
 }
 
+TEST_F(TokenServiceTest, OnlyAccessTokensAreBearers) {
+  auto issued = tokens.issue(admin(), "sid-1");
+  EXPECT_TRUE(tokens.verify_access_token(issued["access_token"].get<std::string>()).has_value());
+  // Signed with the same key and naming the same user, but it says who someone is, not what
+  // they may do.
+  EXPECT_FALSE(tokens.verify_access_token(issued["id_token"].get<std::string>()).has_value());
+  auto with_id_token = headers(issued, "ent-demo");
+  with_id_token["authorization"] = "Bearer " + issued["id_token"].get<std::string>();
+  EXPECT_EQ(tokens.authenticate(with_id_token).error().status, 401);
+}
+
+TEST_F(TokenServiceTest, SignOutEndsAccessTokensAndTellsWatchers) {
+  auto signed_out = tokens.issue(admin(), "sid-1");
+  auto other = tokens.issue(admin(), "sid-2");
+  int told = 0;
+  auto watch = tokens.watch_session("sid-1", [&told] { ++told; });
+  auto unwatched = tokens.watch_session("sid-1", [&told] { told += 100; });
+  unwatched.reset();
+  tokens.revoke_session("sid-1");
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(tokens.authenticate(headers(signed_out, "ent-demo")).error().status, 401);
+  EXPECT_TRUE(tokens.authenticate(headers(other, "ent-demo")).has_value())
+      << "other sign-ins live on";
+  // Watching a sign-in that has already ended answers at once.
+  int late = 0;
+  auto after = tokens.watch_session("sid-1", [&late] { ++late; });
+  EXPECT_EQ(late, 1);
+}
+
+TEST_F(TokenServiceTest, RefreshTokenReusedAfterTheGraceRevokesTheWholeSignIn) {
+  auto first = tokens.issue(admin(), "sid-1");
+  std::string stolen = first["refresh_token"];
+  auto rotated = tokens.refresh(stolen, "ent-demo");
+  ASSERT_TRUE(rotated.has_value());
+  int ended = 0;
+  auto watch = tokens.watch_session("sid-1", [&ended] { ++ended; });
+
+  now_ms += 31'000;
+  EXPECT_EQ(tokens.refresh(stolen, "ent-demo").error().status, 401);
+  EXPECT_EQ(ended, 1);
+  EXPECT_FALSE(
+      tokens.refresh((*rotated)["refresh_token"].get<std::string>(), "ent-demo").has_value())
+      << "the rotated token belongs to the same sign-in";
+  EXPECT_EQ(tokens.authenticate(headers(*rotated, "ent-demo")).error().status, 401);
+}
+
+TEST_F(TokenServiceTest, RefreshTokenReusedWithinTheGraceIsOnlyRefused) {
+  // Two windows refreshing at once: the second sends the token the first has just used.
+  auto first = tokens.issue(admin(), "sid-1");
+  std::string shared = first["refresh_token"];
+  auto winner = tokens.refresh(shared, "ent-demo");
+  ASSERT_TRUE(winner.has_value());
+  now_ms += 2'000;
+  EXPECT_EQ(tokens.refresh(shared, "ent-demo").error().status, 401);
+  EXPECT_TRUE(tokens.authenticate(headers(*winner, "ent-demo")).has_value());
+  EXPECT_TRUE(
+      tokens.refresh((*winner)["refresh_token"].get<std::string>(), "ent-demo").has_value());
+}
+
 TEST(TicketStore, TicketIsTakenOnceAndOnlyBeforeItExpires) {
   std::int64_t now = 1000;
   TicketStore<std::string> store([&] { return now; }, 500);

@@ -1,12 +1,16 @@
 import { spawn, type ChildProcess } from "node:child_process";
+import { randomBytes } from "node:crypto";
 import { consoleDir, simulatorBinary } from "./paths";
 
 export const DEMO_PASSWORD = "tarvel-demo";
+export const CONTROL_TOKEN_HEADER = "X-Tarvel-Control-Token";
 
 export interface RunningSimulator {
   /** e.g. http://127.0.0.1:41234 — the console is served at "/" */
   baseUrl: string;
   apiBase: string;
+  /** The token the controls below "/__sim" need; control() sends it. */
+  controlToken: string;
   output(): string;
   /** Calls a simulator-only control endpoint below "/__sim". */
   control<T = unknown>(method: string, path: string, body?: unknown): Promise<T>;
@@ -15,9 +19,14 @@ export interface RunningSimulator {
   stop(): Promise<void>;
 }
 
-/** Starts tarvel-core-sim on a free loopback port serving the built console. */
+/**
+ * Starts tarvel-core-sim on a free loopback port serving the built console. The control token
+ * goes in the environment, out of sight of other users' process lists.
+ */
 export async function startSimulator(extraArgs: string[] = [], startTimeoutMs = 20_000): Promise<RunningSimulator> {
+  const controlToken = randomBytes(16).toString("hex");
   const child: ChildProcess = spawn(simulatorBinary, ["--port", "0", "--console-dir", consoleDir, ...extraArgs], {
+    env: { ...process.env, TARVEL_SIM_CONTROL_TOKEN: controlToken },
     stdio: ["ignore", "pipe", "pipe"],
   });
   let output = "";
@@ -51,7 +60,7 @@ export async function startSimulator(extraArgs: string[] = [], startTimeoutMs = 
   const control = async <T>(method: string, path: string, body?: unknown): Promise<T> => {
     const response = await fetch(`${baseUrl}/__sim${path}`, {
       method,
-      headers: { "Content-Type": "application/json" },
+      headers: { "Content-Type": "application/json", [CONTROL_TOKEN_HEADER]: controlToken },
       ...(body === undefined ? {} : { body: JSON.stringify(body) }),
     });
     if (!response.ok) throw new Error(`${method} /__sim${path}: HTTP ${response.status} ${await response.text()}`);
@@ -61,6 +70,7 @@ export async function startSimulator(extraArgs: string[] = [], startTimeoutMs = 
   return {
     baseUrl,
     apiBase: `${baseUrl}/api/v1`,
+    controlToken,
     output: () => output,
     control,
     async mintLauncherTicket(company, username) {
