@@ -55,17 +55,23 @@ struct Simulator {
     auth.register_routes(api_routes);
     sim::register_notification_routes(api_routes, notifications, preferences);
     sim::register_browser_binary_routes(api_routes, binaries);
-    server.emplace(sim::ServerOptions{.host = "127.0.0.1",
-                                      .port = 0,
-                                      .threads = 1,
-                                      .body_limit = 64 * 1024,
-                                      .heartbeat_ms = 1000,
-                                      .access_log = false},
-                   sim::ServerServices{
-                       api_routes, sim_routes,
-                       [this](const auto& headers) { return tokens.authenticate(headers); },
-                       [this](std::string_view token) { return tokens.verify_access_token(token); },
-                       hub, faults, cors, &*console});
+    server.emplace(
+        sim::ServerOptions{.host = "127.0.0.1",
+                           .port = 0,
+                           .threads = 1,
+                           .body_limit = 64 * 1024,
+                           .heartbeat_ms = 1000,
+                           .access_log = false,
+                           .control_token = "fuzz-control"},
+        sim::ServerServices{
+            api_routes, sim_routes,
+            [this](const auto& headers) { return tokens.authenticate(headers); },
+            [this](std::string_view token) { return tokens.verify_access_token(token); },
+            [](const sim::Principal&) -> std::optional<sim::ServiceError> { return std::nullopt; },
+            [this](const std::string& session, std::function<void()> on_end) {
+              return tokens.watch_session(session, std::move(on_end));
+            },
+            hub, faults, cors, &*console});
     const auto address = server->listen();
     tarvel::fuzz::require(address.has_value(), "the simulator listens");
     port = static_cast<std::uint16_t>(std::stoi(address->substr(address->rfind(':') + 1)));
