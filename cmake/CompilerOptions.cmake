@@ -17,6 +17,11 @@ if(TARVEL_SANITIZE)
   add_link_options(-fsanitize=${TARVEL_SANITIZE})
 endif()
 
+# Coverage feedback for libFuzzer in every library the fuzz targets link.
+if(TARVEL_BUILD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 function(tarvel_target_defaults target)
   target_compile_options(${target} PRIVATE ${TARVEL_WARNINGS})
   if(TARVEL_WERROR)

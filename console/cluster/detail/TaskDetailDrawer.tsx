@@ -1,4 +1,4 @@
-import { Drawer, DrawerBody, DrawerContent, DrawerHeader, Tab, Tabs } from "@heroui/react";
+import { Drawer, DrawerBody, DrawerContent, DrawerHeader, Spinner, Tab, Tabs } from "@heroui/react";
 import type { ReactNode } from "react";
 import { RecordBoundary, UNREADABLE_RECORD } from "../../frame/ui";
 import type { TaskRecord } from "../api/types";
@@ -15,6 +15,8 @@ interface TaskDetailDrawerProps {
   taskId: string | null;
   /** The record under that id in the queue's loaded list, if it is there. */
   task: TaskRecord | undefined;
+  /** No list has arrived yet: an id from the address may still be found once it does. */
+  loading?: boolean;
   actions: TaskDetailActions;
   onClose: () => void;
 }
@@ -71,7 +73,17 @@ function TaskDetailBody({ task, actions }: { task: TaskRecord; actions: TaskDeta
   );
 }
 
-export function TaskDetailDrawer({ taskId, task, actions, onClose }: TaskDetailDrawerProps) {
+function TaskNotShown({ loading }: { loading: boolean }) {
+  return loading ? (
+    <div className="flex items-center gap-2 text-sm text-default-500">
+      <Spinner size="sm" /> 加载任务中…
+    </div>
+  ) : (
+    <p className="text-sm text-default-500">未找到任务</p>
+  );
+}
+
+export function TaskDetailDrawer({ taskId, task, loading = false, actions, onClose }: TaskDetailDrawerProps) {
   return (
     <Drawer isOpen={taskId !== null} onOpenChange={(open) => !open && onClose()} placement="right" size="3xl">
       <DrawerContent>
@@ -80,7 +92,7 @@ export function TaskDetailDrawer({ taskId, task, actions, onClose }: TaskDetailD
           {task ? null : <span className="font-mono text-sm">{taskId}</span>}
         </DrawerHeader>
         <DrawerBody className="py-4">
-          {task ? <TaskDetailBody task={task} actions={actions} /> : <p className="text-sm text-default-500">未找到任务</p>}
+          {task ? <TaskDetailBody task={task} actions={actions} /> : <TaskNotShown loading={loading} />}
         </DrawerBody>
       </DrawerContent>
     </Drawer>

@@ -1,4 +1,4 @@
-import { screen, within } from "@testing-library/react";
+import { act, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { addToast } from "@heroui/react";
 import { describe, expect, it, vi } from "vitest";
@@ -85,5 +85,17 @@ describe("FailureAnalysisPage", () => {
     renderView(<FailureAnalysisPage />, "/tasks/failures");
     expect(await screen.findByText("过去 24 小时无失败")).toBeInTheDocument();
     expect(screen.queryByRole("table")).not.toBeInTheDocument();
+  });
+
+  it("keeps the empty state beside the error when a refresh fails after an empty list", async () => {
+    let fail = false;
+    stubClusterServer(() => (fail ? new Response("{}", { status: 500 }) : { tasks: [] }));
+    const { client } = renderView(<FailureAnalysisPage />, "/tasks/failures");
+    expect(await screen.findByText("过去 24 小时无失败")).toBeInTheDocument();
+
+    fail = true;
+    await act(() => client.refetchQueries());
+    expect(await screen.findByRole("button", { name: /重试/ })).toBeInTheDocument();
+    expect(screen.getByText("过去 24 小时无失败")).toBeInTheDocument();
   });
 });

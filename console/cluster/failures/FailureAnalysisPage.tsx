@@ -37,23 +37,26 @@ export default function FailureAnalysisPage() {
       {failures.isError ? (
         <LoadErrorPanel error={failures.error} onRetry={() => void failures.refetch()} size="compact" />
       ) : null}
-      <SectionCard noPadding>
-        {failures.isPending ? (
-          <div className="space-y-2 p-4">
-            {Array.from({ length: 3 }, (_, i) => (
-              <Skeleton key={i} className="h-10 w-full rounded-lg" />
-            ))}
-          </div>
-        ) : !tasks || tasks.length === 0 ? (
-          failures.isError ? null : <EmptyState Icon={Celebration} title="过去 24 小时无失败" />
-        ) : (
-          <FailureGroupTable
-            groups={groups}
-            onDownload={(task: TaskRecord) => void downloadDebugBundle(task.id)}
-            onRetry={(task: TaskRecord) => retry(task.id)}
-          />
-        )}
-      </SectionCard>
+      {/* Without any list the error panel says it all; a failed refresh keeps what was shown. */}
+      {failures.isError && !tasks ? null : (
+        <SectionCard noPadding>
+          {!tasks ? (
+            <div className="space-y-2 p-4">
+              {Array.from({ length: 3 }, (_, i) => (
+                <Skeleton key={i} className="h-10 w-full rounded-lg" />
+              ))}
+            </div>
+          ) : tasks.length === 0 ? (
+            <EmptyState Icon={Celebration} title="过去 24 小时无失败" />
+          ) : (
+            <FailureGroupTable
+              groups={groups}
+              onDownload={(task: TaskRecord) => void downloadDebugBundle(task.id)}
+              onRetry={(task: TaskRecord) => retry(task.id)}
+            />
+          )}
+        </SectionCard>
+      )}
     </div>
   );
 }

@@ -35,6 +35,31 @@ describe("LiveQueuePage", () => {
     stream.handler = () => {};
   });
 
+  it("a task named in the address shows loading until the first list arrives, then the task or 未找到任务", async () => {
+    let release!: () => void;
+    const firstList = new Promise<void>((resolve) => (release = resolve));
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async () => {
+        await firstList;
+        return new Response(JSON.stringify({ tasks: TASKS }), { status: 200, headers: { "Content-Type": "application/json" } });
+      }),
+    );
+    renderView(<LiveQueuePage />, "/tasks/live?id=task-completed-0003");
+    expect(await screen.findByText("加载任务中…")).toBeInTheDocument();
+    expect(screen.queryByText("未找到任务")).toBeNull();
+
+    await act(async () => release());
+    expect(await screen.findByRole("tab", { name: "概览" })).toBeInTheDocument();
+    expect(screen.queryByText("加载任务中…")).toBeNull();
+  });
+
+  it("says 未找到任务 for an id the loaded list does not hold", async () => {
+    serve();
+    renderView(<LiveQueuePage />, "/tasks/live?id=task-gone");
+    expect(await screen.findByText("未找到任务")).toBeInTheDocument();
+  });
+
   it("starts on the filter named in the address and asks the server for it", async () => {
     const server = serve();
     renderView(<LiveQueuePage />, "/tasks/live?status=failed");

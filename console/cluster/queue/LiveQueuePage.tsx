@@ -72,6 +72,7 @@ export default function LiveQueuePage() {
       <TaskDetailDrawer
         taskId={address.detailId}
         task={detailTask}
+        loading={queue.tasks === undefined && !queue.main.isError}
         actions={actions}
         onClose={() => openDetail(null)}
       />

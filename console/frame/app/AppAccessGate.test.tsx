@@ -2,7 +2,10 @@ import { act, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, test, vi } from "vitest";
 import { makeTokens } from "../../testing/tokens";
 import { clearLocalSession, storeTokens } from "../auth/sessionStore";
+import { signOut } from "../auth/signOut";
 import { AppAccessGate } from "./AppAccessGate";
+
+vi.mock("../auth/signOut", () => ({ signOut: vi.fn() }));
 
 const fetchMock = vi.fn<typeof fetch>();
 const json = (status: number, body: unknown) => new Response(JSON.stringify(body), { status });
@@ -95,5 +98,22 @@ describe("application access gate", () => {
     expect(screen.queryByText("console")).toBeNull();
     await act(async () => answer(json(200, { productId: "buyer-cluster", authorized: true })));
     await screen.findByText("console");
+  });
+
+  test("a failed sign-out shows its error on the refusal it came from, never on the next check", async () => {
+    vi.mocked(signOut).mockRejectedValueOnce(new Error("session lock busy"));
+    storeTokens(makeTokens("u1", "o1"), undefined, false);
+    fetchMock.mockResolvedValueOnce(json(403, {}));
+    renderGate();
+    await screen.findByText("当前账号未获授权使用此应用，请联系管理员单独授权。");
+    await act(async () => screen.getByRole("button", { name: "退出当前账号" }).click());
+    await screen.findByText("session lock busy");
+
+    // Another window signs in as someone else: the gate checks again and says so.
+    fetchMock.mockImplementationOnce(() => new Promise(() => {}));
+    act(() => storeTokens(makeTokens("u2", "o1"), undefined, false));
+    expect(screen.getByRole("heading")).toHaveTextContent("正在验证应用授权");
+    expect(screen.getByText("请稍候…")).toBeInTheDocument();
+    expect(screen.queryByText("session lock busy")).toBeNull();
   });
 });

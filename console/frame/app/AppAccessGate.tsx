@@ -30,7 +30,8 @@ export function AppAccessGate({ productId, children }: { productId: string; chil
   const [recheck, setRecheck] = useState(0);
   const [result, setResult] = useState<AccessResult | null>(null);
   const [tokensText, setTokensText] = useState(() => JSON.stringify(readStoredTokens()));
-  const [signOutError, setSignOutError] = useState<string | null>(null);
+  // A failed sign-out belongs to the refusal it was tried from; a new check forgets it.
+  const [signOutError, setSignOutError] = useState<{ from: AccessResult; message: string } | null>(null);
 
   useEffect(() => {
     let mounted = true;
@@ -85,7 +86,7 @@ export function AppAccessGate({ productId, children }: { productId: string; chil
   const current = result?.key === checkKey ? result : null;
   if (ready && current?.allowed) return <>{children}</>;
 
-  const error = signOutError ?? current?.error;
+  const error = (signOutError && signOutError.from === current ? signOutError.message : null) ?? current?.error;
   if (!error) {
     return (
       <StatusPanel heading="正在验证应用授权">
@@ -112,7 +113,10 @@ export function AppAccessGate({ productId, children }: { productId: string; chil
           type="button"
           style={buttonStyle}
           onClick={() => {
-            signOut("/login").catch((failure: unknown) => setSignOutError(failure instanceof Error ? failure.message : String(failure)));
+            const from = current;
+            signOut("/login").catch((failure: unknown) => {
+              if (from) setSignOutError({ from, message: failure instanceof Error ? failure.message : String(failure) });
+            });
           }}
         >
           退出当前账号

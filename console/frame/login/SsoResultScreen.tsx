@@ -6,6 +6,7 @@ import { commitSession } from "../auth/commitSession";
 import { readStoredTokens } from "../auth/sessionStore";
 import { pendingShellWrite } from "../auth/shellCommands";
 import { useReplaceSessionQuestion } from "./ReplaceSessionQuestion";
+import { ssoDisplayName } from "./ssoDisplayName";
 import { exchangeSsoTicket } from "./ssoExchange";
 import { isSuccessReason, SSO_FAILED, ssoReasonText } from "./ssoProviders";
 import { acceptSsoResult, isRequestedSsoResult } from "./ssoStart";
@@ -81,7 +82,7 @@ export function SsoResultScreen() {
             orgId: body.org_id ?? "",
             scopes: Array.isArray(body.scopes) ? body.scopes : [],
           },
-          body.email ?? "",
+          ssoDisplayName(body),
         );
         await pendingShellWrite();
       } catch (error) {

@@ -13,7 +13,8 @@ export interface LoginHistory {
   savedPasswords: Record<string, string>;
 }
 
-export const passwordSlot = (company: string, username: string) => `${company}::${username}`;
+// Sign-in stores under the trimmed names, so every look-up trims too (fields keep what was typed).
+export const passwordSlot = (company: string, username: string) => `${company.trim()}::${username.trim()}`;
 
 export function readLoginHistory(): LoginHistory {
   try {

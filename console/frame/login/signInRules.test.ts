@@ -1,12 +1,13 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { installFakeShell, removeFakeShell, type FakeShell } from "../../testing/fakeShell";
-import { makeTokens, tokenResponse } from "../../testing/tokens";
+import { makeJwt, makeTokens, tokenResponse } from "../../testing/tokens";
 import { setProductId } from "../app/productId";
 import { clearLocalSession, readStoredTokens, storeTokens } from "../auth/sessionStore";
 import { deriveUserKey } from "../auth/tokens";
 import { exchangeLauncherTicket } from "./launcherHandoff";
 import { accountFor, forgetCompany, readLoginHistory, rememberLogin } from "./loginHistory";
-import { deletePassword, loadPassword, savePassword } from "./passwordVault";
+import { deletePassword, hasSavedPassword, loadPassword, savePassword } from "./passwordVault";
+import { ssoDisplayName } from "./ssoDisplayName";
 import { exchangeSsoTicket } from "./ssoExchange";
 import { ssoReasonText } from "./ssoProviders";
 
@@ -56,6 +57,13 @@ describe("saved passwords", () => {
     expect(readLoginHistory().savedPasswords["demo::admin"]).not.toBe(first);
   });
 
+  test("stored under the trimmed names and found with the fields as typed", async () => {
+    await savePassword("demo", "admin", "pw");
+    expect(Object.keys(readLoginHistory().savedPasswords)).toEqual(["demo::admin"]);
+    await expect(loadPassword(" demo ", "admin\t")).resolves.toBe("pw");
+    expect(hasSavedPassword("demo ", " admin")).toBe(true);
+  });
+
   test("a new window session (key gone) cannot read it; deleting removes it", async () => {
     await savePassword("demo", "admin", "pw");
     window.sessionStorage.removeItem("tarvel_enc_key");
@@ -92,6 +100,18 @@ describe("SSO exchange", () => {
     ["toString", "SSO 登录失败"],
   ])("reason %j reads %s", (reason, text) => {
     expect(ssoReasonText(reason)).toBe(text);
+  });
+});
+
+describe("SSO display name", () => {
+  const access = makeJwt({ sub: "u7", username: "operator" });
+  test.each([
+    ["the e-mail when the provider gave one", { email: "op@demo.tarvel.test", access_token: access }, "op@demo.tarvel.test"],
+    ["the account from the access token without e-mail", { access_token: access }, "operator"],
+    ["the account from the access token for an empty e-mail", { email: " ", access_token: access }, "operator"],
+    ["the id token's account when the access token names none", { access_token: makeJwt({ sub: "u7" }), id_token: makeJwt({ preferred_username: "op" }) }, "op"],
+  ])("is %s", (_name, body, shown) => {
+    expect(ssoDisplayName(body)).toBe(shown);
   });
 });
 

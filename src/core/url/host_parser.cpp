@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/url/idna.hpp"
 #include "core/url/percent_encoding.hpp"
 
 namespace tarvel::url {
@@ -114,27 +115,6 @@ bool ends_in_a_number(std::string_view domain) {
     return true;
   }
   return parse_ipv4_number(last).has_value();
-}
-
-std::expected<std::string, std::string> domain_to_ascii(const std::u32string& domain) {
-  std::string ascii;
-  ascii.reserve(domain.size());
-  for (const char32_t c : domain) {
-    if (c > 0x7F) {
-      return std::unexpected("international domain names are not supported");
-    }
-    const char ch = static_cast<char>(c);
-    ascii.push_back(ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch);
-  }
-  if (ascii.empty()) {
-    return std::unexpected("empty host");
-  }
-  for (const char c : ascii) {
-    if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) {
-      return std::unexpected("forbidden character in host");
-    }
-  }
-  return ascii;
 }
 
 std::expected<std::string, std::string> parse_opaque_host(std::u32string_view input) {
@@ -355,6 +335,14 @@ std::expected<std::string, std::string> parse_host(std::u32string_view input, bo
   auto ascii = domain_to_ascii(decode_utf8(percent_decode(to_utf8(input))));
   if (!ascii) {
     return ascii;
+  }
+  if (ascii->empty()) {
+    return std::unexpected("empty host");
+  }
+  for (const char c : *ascii) {
+    if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) {
+      return std::unexpected("forbidden character in host");
+    }
   }
   if (ends_in_a_number(*ascii)) {
     auto v4 = parse_ipv4(*ascii);

@@ -1,6 +1,6 @@
 #pragma once
 // Host parsing of the URL Standard: bracketed IPv6, IPv4 in all its legacy number forms,
-// ASCII domains and the opaque hosts of non-special schemes.
+// domains (international ones through IDNA) and the opaque hosts of non-special schemes.
 
 #include <expected>
 #include <string>
@@ -9,8 +9,7 @@
 namespace tarvel::url {
 
 // Parses `input` (code points, never empty for a domain) and returns the host as it is
-// serialised: "[v6]", dotted IPv4, a lower-cased domain or the encoded opaque host.
-// Domains beyond ASCII are refused: this parser carries no IDNA mapping.
+// serialised: "[v6]", dotted IPv4, the domain's ASCII form or the encoded opaque host.
 std::expected<std::string, std::string> parse_host(std::u32string_view input, bool is_opaque);
 
 }  // namespace tarvel::url

@@ -168,6 +168,20 @@ TEST_F(GuardedWriteTest, WritesOnlyWhenTheGuardDescribesTheStore) {
   }
 }
 
+// A writer killed between its temporary file and the rename leaves its tokens behind; the
+// next writer, holding the lock, knows no one else is using such a file.
+TEST_F(SessionStoreTest, AWriteRemovesTemporaryFilesOfKilledWriters) {
+  ASSERT_TRUE(write(write_request("a1", "r1", 10)));
+  const auto abandoned = paths().temp_file(4'000'000'000U);
+  write_text(abandoned, R"({"accessToken":"leaked"})");
+  write_text(dir() / "tarvel-session.json.bak", "kept");
+
+  ASSERT_TRUE(write(write_request("a2", "r2", 20)));
+  EXPECT_FALSE(fs::exists(abandoned));
+  EXPECT_TRUE(fs::exists(dir() / "tarvel-session.json.bak"));
+  EXPECT_EQ(stored()->access_token, "a2");
+}
+
 TEST_F(SessionStoreTest, DropsOlderSessionsOfTheSameIdentityButReportsSuccess) {
   struct Case {
     const char* name;

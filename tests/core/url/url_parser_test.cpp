@@ -157,11 +157,87 @@ TEST(UrlParser, NonSpecialHostsKeepCaseAndEmptyQueriesStayDistinct) {
   EXPECT_EQ(opaque->pathname(), "a@b");
 }
 
-// Domains beyond ASCII would need an IDNA mapping, which this parser leaves out; they are
-// refused rather than passed through unmapped.
-TEST(UrlParser, RefusesInternationalDomainNames) {
-  EXPECT_FALSE(parse("http://\xC3\xB1.com/"));
-  EXPECT_FALSE(parse("http://%C3%B1.com/"));
+// International domain names and "xn--" labels, with the browsers' shared test data as the
+// measure: UTS #46 non-transitional mapping, symbols that IDNA2008 alone would refuse, and
+// ASCII labels that only look like Punycode.
+TEST(UrlParser, InternationalDomainNames) {
+  const HrefCase cases[] = {
+      {"http://\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xBD\xA0\xE5\xA5\xBD", "http://xn--6qqa088eba/"},
+      {"https://fa\xC3\x9F.ExAmPlE/", "https://xn--fa-hia.example/"},
+      {"sc://fa\xC3\x9F.ExAmPlE/", "sc://fa%C3%9F.ExAmPlE/"},
+      {"http://\xC3\xB1.com/", "http://xn--ida.com/"},
+      {"http://%C3%B1.com/", "http://xn--ida.com/"},
+      {"ftp://%e2%98%83", "ftp://xn--n3h/"},
+      {"https://%e2%98%83", "https://xn--n3h/"},
+      {"http://www.foo\xE3\x80\x82"
+       "bar.com",
+       "http://www.foo.bar.com/"},
+      {"http://\xEF\xBC\xA7\xEF\xBD\x8F.com", "http://go.com/"},
+      {"http://GOO\xE2\x80\x8B\xE2\x81\xA0\xEF\xBB\xBFgoo.com", "http://googoo.com/"},
+      {"http://"
+       "\xEF\xBC\x90\xEF\xBC\xB8\xEF\xBD\x83\xEF\xBC\x90\xEF\xBC\x8E\xEF\xBC\x90\xEF\xBC\x92\xEF"
+       "\xBC\x95\xEF\xBC\x90\xEF\xBC\x8E\xEF\xBC\x90\xEF\xBC\x91",
+       "http://192.168.0.1/"},
+      {"http://XN--NXA.example/", "http://xn--nxa.example/"},
+      {"http://a.xn--n3h/", "http://a.xn--n3h/"},
+      // ASCII labels keep what the URL Standard allows them.
+      {"http://-x-.ab--c.example/", "http://-x-.ab--c.example/"},
+      {"http://./", "http://./"},
+      {"http://../", "http://../"},
+      // Refused: invalid Punycode, code points UTS #46 disallows, joiners out of context, and
+      // mappings that produce forbidden host code points or nothing at all.
+      {"http://a.b.c.xn--pokxncvks", nullptr},
+      {"http://10.0.0.xn--pokxncvks", nullptr},
+      {"http://a.b.c.XN--pokxncvks", nullptr},
+      {"http://a.b.c.Xn--pokxncvks", nullptr},
+      {"http://10.0.0.XN--pokxncvks", nullptr},
+      {"http://10.0.0.xN--pokxncvks", nullptr},
+      {"http://xn--/", nullptr},
+      {"http://xn--a/", nullptr},
+      {"http://xn--1ug.example/", nullptr},
+      {"http://\xEF\xB7\x90zyx.com", nullptr},
+      {"http://%ef%b7%90zyx.com", nullptr},
+      {"https://\xEF\xBF\xBD", nullptr},
+      {"https://%EF%BF%BD", nullptr},
+      {"http://GOO\xC2\xA0\xE3\x80\x80goo.com", nullptr},
+      {"http://\xEF\xBC\x85\xEF\xBC\x94\xEF\xBC\x91.com", nullptr},
+      {"http://%ef%bc%85%ef%bc%94%ef%bc%91.com", nullptr},
+      {"http://\xEF\xBC\x85\xEF\xBC\x90\xEF\xBC\x90.com", nullptr},
+      {"ftp://example.com%80/", nullptr},
+      {"https://example.com%A0/", nullptr},
+      {"http://\xC2\xAD/", nullptr},
+      {"http://a%00\xC3\xA4/", nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto url = parse(c.input);
+    if (c.href == nullptr) {
+      EXPECT_FALSE(url) << c.input << " parsed as " << url->href();
+    } else if (!url) {
+      ADD_FAILURE() << c.input << ": " << url.error();
+    } else {
+      EXPECT_EQ(url->href(), c.href) << c.input;
+    }
+  }
+}
+
+// A space at the end of an opaque path is kept, encoded, right before a query or fragment, so
+// that removing either later cannot leave a path ending in a space.
+TEST(UrlParser, SpacesAtTheEndOfAnOpaquePath) {
+  const HrefCase cases[] = {
+      {"data:space ?query", "data:space%20?query"},
+      {"sc:space ?query", "sc:space%20?query"},
+      {"data:space  #fragment", "data:space %20#fragment"},
+      {"sc:space  #fragment", "sc:space %20#fragment"},
+      {"non-special:opaque \t\t  \t#hi", "non-special:opaque  %20#hi"},
+      {"lolscheme:x x#x x", "lolscheme:x x#x%20x"},
+      {"a:\t foo.com", "a: foo.com"},
+      {"sc:a  ", "sc:a"},
+  };
+  for (const auto& c : cases) {
+    const auto url = parse(c.input);
+    ASSERT_TRUE(url) << c.input << ": " << url.error();
+    EXPECT_EQ(url->href(), c.href) << c.input;
+  }
 }
 
 TEST(UrlParser, InvalidUtf8BecomesReplacementCharacter) {
