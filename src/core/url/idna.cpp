@@ -1,6 +1,8 @@
 #include "core/url/idna.hpp"
 
+#if TARVEL_HAVE_LIBIDN2
 #include <idn2.h>
+#endif
 
 #include <cstdlib>
 #include <memory>
@@ -34,6 +36,8 @@ std::string ascii_lower(std::u32string_view label) {
   }
   return out;
 }
+
+#if TARVEL_HAVE_LIBIDN2
 
 // ß, ẞ, ς, ZWNJ and ZWJ: the only code points whose mapping differs between transitional
 // and non-transitional processing.
@@ -77,6 +81,19 @@ std::expected<std::string, std::string> label_to_ascii(std::u32string_view label
   }
   return out;
 }
+
+#else
+
+// The Windows cross build has no libidn2 yet: "xn--" labels pass as they are (lower-cased)
+// and other international names are refused.
+std::expected<std::string, std::string> label_to_ascii(std::u32string_view label) {
+  if (!is_ascii(label)) {
+    return std::unexpected("international domain names are not available in this build");
+  }
+  return ascii_lower(label);
+}
+
+#endif
 
 bool starts_with_ace_prefix(std::u32string_view label) {
   return label.size() >= 4 && (label[0] == 'x' || label[0] == 'X') &&

@@ -161,6 +161,9 @@ TEST(UrlParser, NonSpecialHostsKeepCaseAndEmptyQueriesStayDistinct) {
 // measure: UTS #46 non-transitional mapping, symbols that IDNA2008 alone would refuse, and
 // ASCII labels that only look like Punycode.
 TEST(UrlParser, InternationalDomainNames) {
+#if !TARVEL_HAVE_LIBIDN2
+  GTEST_SKIP() << "international domain names need libidn2, which this build does not have";
+#endif
   const HrefCase cases[] = {
       {"http://\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xBD\xA0\xE5\xA5\xBD", "http://xn--6qqa088eba/"},
       {"https://fa\xC3\x9F.ExAmPlE/", "https://xn--fa-hia.example/"},
