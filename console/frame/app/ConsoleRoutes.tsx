@@ -1,12 +1,17 @@
+import { lazy, Suspense } from "react";
 import { BrowserRouter, Navigate, Route, Routes } from "react-router";
 import { AuthProvider } from "../auth/AuthProvider";
-import { ConsoleLayout } from "../layout/ConsoleLayout";
 import { HandoffListener } from "../login/HandoffListener";
 import { LoginScreen } from "../login/LoginScreen";
 import { SsoResultScreen } from "../login/SsoResultScreen";
+import { ChunkBoundary, ConsoleLoadFailed } from "./ChunkBoundary";
+import { WindowSpinner } from "./LoadingStates";
 import { RequireAuth } from "./RequireAuth";
-import { RoutedPage } from "./RoutedPage";
 import { consoleRoutes, redirects } from "./routeTable";
+import { loadSignedInScreens } from "./signedInLoader";
+
+const ConsoleLayout = lazy(() => loadSignedInScreens().then((screens) => ({ default: screens.ConsoleLayout })));
+const RoutedPage = lazy(() => loadSignedInScreens().then((screens) => ({ default: screens.RoutedPage })));
 
 export function ConsoleRoutes() {
   return (
@@ -19,7 +24,11 @@ export function ConsoleRoutes() {
           <Route
             element={
               <RequireAuth>
-                <ConsoleLayout />
+                <ChunkBoundary fallback={(error) => <ConsoleLoadFailed error={error} />}>
+                  <Suspense fallback={<WindowSpinner />}>
+                    <ConsoleLayout />
+                  </Suspense>
+                </ChunkBoundary>
               </RequireAuth>
             }
           >
