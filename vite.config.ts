@@ -2,9 +2,12 @@ import { fileURLToPath } from "node:url";
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
+import { deferredRipple } from "./console/bundling/deferredRipple.ts";
+import { splitToolkitStyles } from "./console/bundling/splitToolkitStyles.ts";
 import { toastAnimationFeatures } from "./console/bundling/toastAnimationFeatures.ts";
 
 const repoRoot = fileURLToPath(new URL(".", import.meta.url));
+const consoleFile = (path: string) => fileURLToPath(new URL(`./console/${path}`, import.meta.url));
 
 // The console lives in console/ and builds into console/dist, which the desktop
 // program embeds and the simulator serves. Build settings (VITE_*) are read from
@@ -13,7 +16,13 @@ export default defineConfig({
   root: fileURLToPath(new URL("./console", import.meta.url)),
   envDir: repoRoot,
   base: "/",
-  plugins: [react(), tailwindcss(), toastAnimationFeatures(fileURLToPath(new URL("./console/frame/ui/toastAnimation.ts", import.meta.url)))],
+  plugins: [
+    react(),
+    tailwindcss(),
+    splitToolkitStyles(),
+    toastAnimationFeatures(consoleFile("frame/ui/toastAnimation.ts")),
+    deferredRipple(consoleFile("frame/ui/deferredRipple.tsx"), [consoleFile("frame/ui/toolkitRipple.ts")]),
+  ],
   build: {
     outDir: "dist",
     emptyOutDir: true,
@@ -22,9 +31,15 @@ export default defineConfig({
     manifest: true,
     chunkSizeWarningLimit: 500,
     rolldownOptions: {
-      // The toolkit defines every component's styles with tailwind-variants' tv() at the top of
-      // one shared module; marked pure, the styles of components we never use are left out.
-      treeshake: { manualPureFunctions: ["tv"] },
+      output: {
+        codeSplitting: {
+          groups: [
+            // React itself changes least often and is needed by every screen: its own chunk,
+            // fetched beside the entry, keeps each chunk small and stays cached across updates.
+            { name: "react", test: /[\\/]node_modules[\\/](react|react-dom|scheduler)[\\/]/, priority: 1 },
+          ],
+        },
+      },
     },
   },
   server: { port: 5173, strictPort: false },

@@ -14,4 +14,4 @@ export function isChunkLoadError(error: unknown): boolean {
 }
 
 export const CHUNK_LOAD_TITLE = "无法加载控制台的程序文件";
-export const CHUNK_LOAD_HINT = "控制台可能刚刚更新,或网络连接中断。重新加载页面即可继续。";
+export const CHUNK_LOAD_HINT = "控制台可能刚刚更新，或网络连接中断。重新加载页面即可继续。";
