@@ -52,6 +52,15 @@ describe("code loaded by route", () => {
     expect(scripts.some((name) => name.startsWith("DashboardPage-"))).toBe(true);
   });
 
+  test("a press still ripples, its animation code arriving with the first press", async () => {
+    await freshPage();
+    await signInAs(page, sim, "demo", "admin");
+    await page.goto(`${sim.baseUrl}/tasks/live`);
+    await page.locator("[data-task-id]").first().waitFor();
+    await page.getByRole("button", { name: "刷新" }).click();
+    await page.locator(".heroui-ripple").first().waitFor({ state: "attached", timeout: 10_000 });
+  });
+
   test("a signed-in console whose code cannot be fetched offers a reload, which recovers once it can", async () => {
     await freshPage();
     await breakScripts("signedInScreens");
