@@ -7,7 +7,7 @@
 #include "core/json/strict_json.hpp"
 #include "core/session/session_paths.hpp"
 #include "core/session/session_test_support.hpp"
-#include "tools/subprocess.hpp"
+#include "support/subprocess.hpp"
 
 namespace tarvel {
 namespace {

@@ -10,6 +10,7 @@
 #include "core/session/session_lock.hpp"
 #include "core/session/session_paths.hpp"
 #include "platform/clock.hpp"
+#include "platform/file_replace.hpp"
 #include "platform/private_file.hpp"
 
 namespace tarvel::session {
@@ -124,8 +125,7 @@ std::expected<void, std::string> write_session_credential(const SessionWriteRequ
   }
   // Also after a write dropped as stale: the caller did sign in, so the store is no
   // longer logged out.
-  std::error_code ignored;
-  std::filesystem::remove(paths.logout_marker, ignored);
+  (void)platform::remove_file(paths.logout_marker);
   return {};
 }
 
@@ -144,10 +144,8 @@ std::expected<void, std::string> clear_session_credential(const SessionStoreOpti
       !marked) {
     return std::unexpected(marked.error());
   }
-  std::error_code ec;
-  std::filesystem::remove(paths.session_file, ec);
-  if (ec) {
-    return std::unexpected(io_error(paths.session_file.string() + ": " + ec.message()));
+  if (auto removed = platform::remove_file(paths.session_file); !removed) {
+    return std::unexpected(io_error(removed.error()));
   }
   append_logout_record(paths, now_or_zero(options));
   return {};
