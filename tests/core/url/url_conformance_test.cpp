@@ -111,13 +111,12 @@ std::vector<std::pair<const char*, std::string>> components(const tarvel::url::U
   };
 }
 
-// Expectations of this copy of the data that the URL Standard has since changed: "^" joined
-// the path percent-encode set. Each is checked against the standard's current result.
+// Expectations of this copy of the data that the URL Standard has since changed: a space at the
+// end of an opaque path is now kept, and the last one before a query or fragment is encoded.
+// Each is checked against the standard's current result.
 const std::pair<std::string_view, std::string_view> kSupersededHrefs[] = {
-    {"foo://host/ !\"$%&'()*+,-./:;<=>@[\\]^_`{|}~",
-     "foo://host/%20!%22$%&'()*+,-./:;%3C=%3E@[\\]%5E_%60%7B|%7D~"},
-    {"wss://host/ !\"$%&'()*+,-./:;<=>@[\\]^_`{|}~",
-     "wss://host/%20!%22$%&'()*+,-./:;%3C=%3E@[/]%5E_%60%7B|%7D~"},
+    {"non-special:opaque  ?hi", "non-special:opaque %20?hi"},
+    {"non-special:opaque  #hi", "non-special:opaque %20#hi"},
 };
 
 std::optional<std::string_view> superseded_href(std::string_view input) {
