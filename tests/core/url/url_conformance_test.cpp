@@ -93,6 +93,38 @@ bool is_absolute_url_case(const json& test) {
   return rest.starts_with("//");
 }
 
+#if TARVEL_HAVE_LIBIDN2
+constexpr bool kHaveIdna = true;
+#else
+constexpr bool kHaveIdna = false;
+#endif
+
+// Whether the result may depend on domain to ASCII beyond lower-casing: a special URL whose
+// input holds a code point beyond ASCII, a percent-encoded byte beyond ASCII or an "xn--"
+// label anywhere. Errs towards yes; only builds without libidn2 leave these cases out.
+bool may_need_idna(std::string_view input) {
+  const auto scheme = scheme_of(preprocessed(input));
+  if (!scheme || !tarvel::url::is_special_scheme(*scheme)) {
+    return false;
+  }
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    const auto c = static_cast<unsigned char>(input[i]);
+    if (c >= 0x80) {
+      return true;
+    }
+    if (c == '%' && i + 1 < input.size() &&
+        std::string_view("89abcdefABCDEF").find(input[i + 1]) != std::string_view::npos) {
+      return true;
+    }
+    if ((c == 'x' || c == 'X') && i + 3 < input.size() &&
+        (input[i + 1] == 'n' || input[i + 1] == 'N') && input[i + 2] == '-' &&
+        input[i + 3] == '-') {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The URL's components as the URL API shows them, next to the expected ones.
 std::vector<std::pair<const char*, std::string>> components(const tarvel::url::Url& url) {
   const std::string hostname = url.host.value_or("");
@@ -219,16 +251,17 @@ json load_test_data() {
 }
 
 TEST(UrlConformance, EveryAbsoluteUrlCaseOfTheSharedTestDataPasses) {
-#if !TARVEL_HAVE_LIBIDN2
-  GTEST_SKIP() << "the shared test data includes international domain names, which need "
-                  "libidn2; this build does not have it";
-#endif
   const json data = load_test_data();
   std::size_t total = 0;
+  std::size_t skipped = 0;
   std::vector<std::string> failures;
   for (const json& test : data) {
     // Plain strings in the list are comments.
     if (!test.is_object() || !is_absolute_url_case(test)) {
+      continue;
+    }
+    if (!kHaveIdna && may_need_idna(test.at("input").get<std::string>())) {
+      ++skipped;
       continue;
     }
     ++total;
@@ -237,10 +270,15 @@ TEST(UrlConformance, EveryAbsoluteUrlCaseOfTheSharedTestDataPasses) {
     }
   }
   std::cout << total - failures.size() << " of " << total << " absolute-URL cases pass\n";
+  if (skipped > 0) {
+    std::cout << skipped
+              << " more cases skipped: international domain names need libidn2, "
+                 "which this build does not have\n";
+  }
   for (const std::string& failure : failures) {
     std::cout << "  " << failure << "\n";
   }
-  // The selection must not shrink to nothing when the file or the rule above changes.
+  // The selection must not shrink to nothing when the file or the rules above change.
   EXPECT_GT(total, 400U);
   EXPECT_TRUE(failures.empty()) << failures.size() << " absolute-URL cases fail (listed above)";
 }
