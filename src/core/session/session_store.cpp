@@ -125,7 +125,8 @@ std::expected<void, std::string> write_session_credential(const SessionWriteRequ
   }
   // Also after a write dropped as stale: the caller did sign in, so the store is no
   // longer logged out.
-  (void)platform::remove_file(paths.logout_marker);
+  std::error_code ignored;
+  std::filesystem::remove(paths.logout_marker, ignored);
   return {};
 }
 
