@@ -3,6 +3,7 @@ import { BrowserRouter, Route, Routes } from "react-router";
 import { AuthProvider } from "../auth/AuthProvider";
 import { HandoffListener } from "../login/HandoffListener";
 import { LoginScreen } from "../login/LoginScreen";
+import { SsoResultPending } from "../login/SsoResultFrame";
 import { ChunkBoundary, ConsoleLoadFailed } from "./ChunkBoundary";
 import { WindowSpinner } from "./LoadingStates";
 import { RequireAuth } from "./RequireAuth";
@@ -11,11 +12,11 @@ import { loadSignedInScreens } from "./signedInLoader";
 const SignedInRoutes = lazy(() => loadSignedInScreens().then((screens) => ({ default: screens.SignedInRoutes })));
 const SsoResultScreen = lazy(() => import("../login/SsoResultScreen").then((screen) => ({ default: screen.SsoResultScreen })));
 
-/** A screen whose code is fetched on first use: a spinner meanwhile, a reload action if it cannot come. */
-function LazyScreen({ Screen }: { Screen: ComponentType }): ReactNode {
+/** A screen whose code is fetched on first use: its waiting state meanwhile, a reload action if it cannot come. */
+function LazyScreen({ Screen, waiting }: { Screen: ComponentType; waiting: ReactNode }): ReactNode {
   return (
     <ChunkBoundary fallback={(error) => <ConsoleLoadFailed error={error} />}>
-      <Suspense fallback={<WindowSpinner />}>
+      <Suspense fallback={waiting}>
         <Screen />
       </Suspense>
     </ChunkBoundary>
@@ -29,13 +30,13 @@ export function ConsoleRoutes() {
         <HandoffListener />
         <Routes>
           <Route path="/login" element={<LoginScreen />} />
-          <Route path="/sso/result" element={<LazyScreen Screen={SsoResultScreen} />} />
+          <Route path="/sso/result" element={<LazyScreen Screen={SsoResultScreen} waiting={<SsoResultPending />} />} />
           {/* Every other path belongs to the signed-in console, which has its own routes. */}
           <Route
             path="*"
             element={
               <RequireAuth>
-                <LazyScreen Screen={SignedInRoutes} />
+                <LazyScreen Screen={SignedInRoutes} waiting={<WindowSpinner />} />
               </RequireAuth>
             }
           />

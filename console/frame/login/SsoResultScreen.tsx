@@ -6,6 +6,7 @@ import { commitSession } from "../auth/commitSession";
 import { readStoredTokens } from "../auth/sessionStore";
 import { pendingShellWrite } from "../auth/shellCommands";
 import { useReplaceSessionQuestion } from "./ReplaceSessionQuestion";
+import { SSO_PROCESSING, SsoResultFrame, ssoResultColours, usePrefersDark } from "./SsoResultFrame";
 import { ssoDisplayName } from "./ssoDisplayName";
 import { exchangeSsoTicket } from "./ssoExchange";
 import { isSuccessReason, SSO_FAILED, ssoReasonText } from "./ssoProviders";
@@ -14,19 +15,6 @@ import { acceptSsoResult, isRequestedSsoResult } from "./ssoStart";
 type ScreenState = { kind: "processing" } | { kind: "error"; text: string } | { kind: "success"; text: string | null };
 
 const PAGE_LOAD_DELAY_MS = 50;
-
-function usePrefersDark(): boolean {
-  const query = "(prefers-color-scheme: dark)";
-  const [dark, setDark] = useState(() => typeof window.matchMedia === "function" && window.matchMedia(query).matches);
-  useEffect(() => {
-    if (typeof window.matchMedia !== "function") return;
-    const media = window.matchMedia(query);
-    const onChange = () => setDark(media.matches);
-    media.addEventListener("change", onChange);
-    return () => media.removeEventListener("change", onChange);
-  }, []);
-  return dark;
-}
 
 export function SsoResultScreen() {
   const { search } = useLocation();
@@ -100,9 +88,7 @@ export function SsoResultScreen() {
     };
   }, [ok, reason, ticket, returnTo, askReplace, navigate]);
 
-  const colours = dark
-    ? { background: "linear-gradient(135deg, #0f0e17 0%, #1a1825 100%)", text: "#e7e7ef", error: "#fca5a5", success: "#86efac", muted: "#9a98ad" }
-    : { background: "#f4f6fa", text: "#1a1d27", error: "#dc2626", success: "#16a34a", muted: "#6b7280" };
+  const colours = ssoResultColours(dark);
   const button = {
     marginTop: 20,
     padding: "8px 18px",
@@ -114,28 +100,25 @@ export function SsoResultScreen() {
   } as const;
 
   return (
-    <div style={{ minHeight: "100vh", display: "flex", alignItems: "center", justifyContent: "center", background: colours.background, color: colours.text }}>
-      <div role="status" style={{ textAlign: "center", maxWidth: 520, padding: 24 }}>
-        {state.kind === "processing" ? <p>正在完成 SSO 登录...</p> : null}
-        {state.kind === "error" ? (
-          <>
-            <p style={{ color: colours.error }}>{state.text}</p>
-            {email ? <p style={{ color: colours.muted, fontSize: 13 }}>{email}</p> : null}
-            <button type="button" style={button} onClick={() => pageNavigator.load("/login")}>
-              返回登录
-            </button>
-          </>
-        ) : null}
-        {state.kind === "success" && state.text ? (
-          <>
-            <p style={{ color: colours.success }}>{state.text}</p>
-            <button type="button" style={button} onClick={() => pageNavigator.load(returnTo)}>
-              返回
-            </button>
-          </>
-        ) : null}
-      </div>
-      {replaceQuestion}
-    </div>
+    <SsoResultFrame dark={dark} after={replaceQuestion}>
+      {state.kind === "processing" ? <p>{SSO_PROCESSING}</p> : null}
+      {state.kind === "error" ? (
+        <>
+          <p style={{ color: colours.error }}>{state.text}</p>
+          {email ? <p style={{ color: colours.muted, fontSize: 13 }}>{email}</p> : null}
+          <button type="button" style={button} onClick={() => pageNavigator.load("/login")}>
+            返回登录
+          </button>
+        </>
+      ) : null}
+      {state.kind === "success" && state.text ? (
+        <>
+          <p style={{ color: colours.success }}>{state.text}</p>
+          <button type="button" style={button} onClick={() => pageNavigator.load(returnTo)}>
+            返回
+          </button>
+        </>
+      ) : null}
+    </SsoResultFrame>
   );
 }
