@@ -3,9 +3,9 @@ import type { Plugin } from "vite";
 /**
  * Every toolkit button imports its press ripple, and the ripple imports the animation library
  * statically: the sign-in screen's two buttons would bring that library along before the first
- * paint. This hands the toolkit's components a stand-in (`stand-in`) that renders the real
- * ripple once a press has happened, fetched then. The stand-in and the module that loads the
- * real ripple still get the toolkit's own module.
+ * paint. This hands the toolkit's components the module `standIn` instead, which renders the
+ * real ripple once a press has happened and fetches it then. The stand-in itself and the
+ * modules in `realRippleLoaders` still get the toolkit's own module.
  */
 export function deferredRipple(standIn: string, realRippleLoaders: string[]): Plugin {
   const ownImporters = new Set([standIn, ...realRippleLoaders]);
