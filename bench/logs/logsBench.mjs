@@ -130,6 +130,8 @@ function missingFromExport(written, exportText) {
   return { exportedLines: [...exported.values()].reduce((a, b) => a + b, 0), compared, missing };
 }
 
+const TASK_PARTS = new Set(["FunctionCall", "EventDispatch", "UpdateLayoutTree", "Layout", "Paint", "MinorGC", "MajorGC"]);
+
 // Main-thread tasks of the page between start and stop, from a Chromium trace.
 async function traceTasks(browser, page, during) {
   await browser.startTracing(page, { categories: ["devtools.timeline", "disabled-by-default-devtools.timeline"] });
@@ -142,6 +144,14 @@ async function traceTasks(browser, page, during) {
       .map((e) => `${e.pid}:${e.tid}`),
   );
   const runs = events.filter((e) => e.name === "RunTask" && e.ph === "X" && mainThreads.has(`${e.pid}:${e.tid}`));
+  // What the task with the most CPU time was busy with; nested parts count in their parents too.
+  const longest = runs.reduce((a, b) => ((b.tdur ?? b.dur) > (a?.tdur ?? a?.dur ?? -1) ? b : a), undefined);
+  const parts = {};
+  for (const e of longest ? events : []) {
+    if (e.ph !== "X" || e.pid !== longest.pid || e.tid !== longest.tid || !TASK_PARTS.has(e.name)) continue;
+    if (e.ts < longest.ts || e.ts + e.dur > longest.ts + longest.dur) continue;
+    parts[e.name] = +((parts[e.name] ?? 0) + (e.tdur ?? e.dur) / 1000).toFixed(1);
+  }
   const wall = runs.map((e) => e.dur / 1000);
   // Thread time leaves out the time the thread waited for a core (the machine is shared).
   const cpu = runs.map((e) => (e.tdur ?? e.dur) / 1000);
@@ -151,6 +161,7 @@ async function traceTasks(browser, page, during) {
     over50ms: wall.filter((ms) => ms > 50).length,
     longestCpuMs: +Math.max(0, ...cpu).toFixed(1),
     cpuOver50ms: cpu.filter((ms) => ms > 50).length,
+    longestCpuTaskParts: parts,
   };
 }
 

@@ -46,7 +46,6 @@ export default function LogsPage() {
         onNodeChange={chooseNode}
         filters={filters}
         onFiltersChange={setFilters}
-        refreshing={log.fetching}
         onRefresh={log.refetch}
         onExport={() => exportLogLines(nodeId, shown)}
       />
