@@ -122,15 +122,17 @@ function missingFromExport(written, exportText) {
   }
   let missing = 0;
   let compared = 0;
+  const missingAt = [];
   for (const [key, { ts, copies }] of written) {
     if (ts <= first || ts >= last) continue;
     compared += copies;
-    missing += Math.max(0, copies - (exported.get(key) ?? 0));
+    const lacking = Math.max(0, copies - (exported.get(key) ?? 0));
+    missing += lacking;
+    if (lacking > 0 && missingAt.length < 10) missingAt.push(ts);
   }
-  return { exportedLines: [...exported.values()].reduce((a, b) => a + b, 0), compared, missing };
+  const exportedLines = [...exported.values()].reduce((a, b) => a + b, 0);
+  return { exportedLines, compared, missing, missingAt: missingAt.sort() };
 }
-
-const TASK_PARTS = new Set(["FunctionCall", "EventDispatch", "UpdateLayoutTree", "Layout", "Paint", "MinorGC", "MajorGC"]);
 
 // Main-thread tasks of the page between start and stop, from a Chromium trace.
 async function traceTasks(browser, page, during) {
@@ -144,14 +146,21 @@ async function traceTasks(browser, page, during) {
       .map((e) => `${e.pid}:${e.tid}`),
   );
   const runs = events.filter((e) => e.name === "RunTask" && e.ph === "X" && mainThreads.has(`${e.pid}:${e.tid}`));
-  // What the task with the most CPU time was busy with; nested parts count in their parents too.
+  // What the task with the most CPU time was busy with: the trace events inside it with the most
+  // CPU time (nested ones count in their parents too).
   const longest = runs.reduce((a, b) => ((b.tdur ?? b.dur) > (a?.tdur ?? a?.dur ?? -1) ? b : a), undefined);
   const parts = {};
   for (const e of longest ? events : []) {
-    if (e.ph !== "X" || e.pid !== longest.pid || e.tid !== longest.tid || !TASK_PARTS.has(e.name)) continue;
+    if (e === longest || e.ph !== "X" || e.pid !== longest.pid || e.tid !== longest.tid) continue;
     if (e.ts < longest.ts || e.ts + e.dur > longest.ts + longest.dur) continue;
-    parts[e.name] = +((parts[e.name] ?? 0) + (e.tdur ?? e.dur) / 1000).toFixed(1);
+    parts[e.name] = (parts[e.name] ?? 0) + (e.tdur ?? e.dur) / 1000;
   }
+  const busiestParts = Object.fromEntries(
+    Object.entries(parts)
+      .sort((a, b) => b[1] - a[1])
+      .slice(0, 6)
+      .map(([name, ms]) => [name, +ms.toFixed(1)]),
+  );
   const wall = runs.map((e) => e.dur / 1000);
   // Thread time leaves out the time the thread waited for a core (the machine is shared).
   const cpu = runs.map((e) => (e.tdur ?? e.dur) / 1000);
@@ -161,7 +170,7 @@ async function traceTasks(browser, page, during) {
     over50ms: wall.filter((ms) => ms > 50).length,
     longestCpuMs: +Math.max(0, ...cpu).toFixed(1),
     cpuOver50ms: cpu.filter((ms) => ms > 50).length,
-    longestCpuTaskParts: parts,
+    longestCpuTaskParts: busiestParts,
   };
 }
 
@@ -182,6 +191,9 @@ try {
   const nodeLog = followNodeLog(sim.baseUrl, tokens, node.id);
 
   const page = await browser.newPage({ viewport: { width: 1440, height: 1000 }, locale: "zh-CN" });
+  // When each of the view's log reads was answered: a gap longer than 200 lines take to write loses lines.
+  const readTimes = [];
+  page.on("requestfinished", (request) => void (request.url().includes(`/nodes/${node.id}/logs`) && readTimes.push(Date.now())));
   page.setDefaultTimeout(120_000);
   page.on("dialog", (dialog) => void dialog.dismiss());
   await page.goto(`${sim.baseUrl}/login`);
@@ -235,7 +247,13 @@ try {
   const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: "导出" }).click()]);
   const exportText = await readFile(await download.path(), "utf8");
   const { lines: written, sources } = await nodeLog.stop();
-  const tail = { ...missingFromExport(written, exportText), nodeSources: sources };
+  const gaps = readTimes.slice(1).map((at, i) => at - readTimes[i]);
+  const tail = {
+    ...missingFromExport(written, exportText),
+    nodeSources: sources,
+    viewReads: readTimes.length,
+    longestReadGapS: +(Math.max(0, ...gaps) / 1000).toFixed(1),
+  };
   const nodeStatus = (await api(sim.baseUrl, tokens, "/buyer/cluster/nodes")).nodes.find((n) => n.id === node.id)?.status;
   console.log("tail", JSON.stringify(tail), "node", nodeStatus);
 
