@@ -2,6 +2,16 @@ import type { ReactNode } from "react";
 
 const SYSTEM_FONT = "system-ui, -apple-system, 'Segoe UI', 'PingFang SC', 'Microsoft YaHei', sans-serif";
 
+export const statusButtonStyle = {
+  padding: "6px 14px",
+  borderRadius: 8,
+  border: "1px solid #C9CED6",
+  background: "transparent",
+  color: "inherit",
+  font: "inherit",
+  cursor: "pointer",
+} as const;
+
 /** A calm full-window message in the system font, used before the console itself can show. */
 export function StatusPanel({ heading, children }: { heading: string; children?: ReactNode }) {
   return (
