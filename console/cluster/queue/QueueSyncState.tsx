@@ -1,13 +1,15 @@
 import { Button, Chip } from "@heroui/react";
 import { RefreshCw } from "lucide-react";
+import { type EventCounter, useEventCount } from "./eventCounter";
 
 interface QueueSyncStateProps {
   fetching: boolean;
-  newEvents: number;
+  newEvents: EventCounter;
   onRefresh: () => void;
 }
 
-export function QueueSyncState({ fetching, newEvents, onRefresh }: QueueSyncStateProps) {
+export function QueueSyncState({ fetching, newEvents: counter, onRefresh }: QueueSyncStateProps) {
+  const newEvents = useEventCount(counter);
   return (
     <div className="flex items-center gap-2 text-xs text-default-500">
       <span className="inline-flex items-center gap-1.5" role="status">
