@@ -153,7 +153,7 @@ try {
     const wait = startedAt + minute * 60_000 - Date.now();
     if (wait > 0) await page.waitForTimeout(wait);
     heap.push({ minute, bytes: await heapBytes(cdp) });
-    console.log(`minute ${minute}: heap ${(heap.at(-1).bytes / 1048576).toFixed(1)} MiB, rows ${await page.locator("[data-task-id]").count()}`);
+    console.log(`minute ${minute}: heap ${(heap.at(-1).bytes / 1048576).toFixed(1)} MiB, rows drawn ${await page.locator("[data-task-id]").count()}`);
   }
   await control(sim.baseUrl, { eventRate: 0, org: "ent-demo" });
   const allLongTasks = await page.evaluate(() => window.__longTasks);
