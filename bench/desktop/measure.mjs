@@ -113,7 +113,8 @@ async function startSimulator() {
   return { sim, port };
 }
 
-// Signs in through the console's own form; the same script runs in both programs.
+// Signs in through the console's own form; the same script runs in both programs. Answers the
+// time from pressing 登录 to the dashboard showing numbers, in milliseconds.
 const signInScript = `
   const field = (sel) => document.querySelector(sel);
   const type = (el, value) => {
@@ -126,11 +127,30 @@ const signInScript = `
   if (!company || !account || !password) return 'form not ready';
   type(company, 'demo'); type(account, 'operator'); type(password, 'tarvel-demo');
   return 'typed';`;
+// Pressing 登录 notes the time and starts watching for the dashboard's headline numbers (every
+// tile holding a digit instead of the "—" placeholder). The sign-in moves to the dashboard
+// without reloading the document, so the observer sees it through.
 const submitScript = `
   const submit = document.querySelector('button[type="submit"]');
   if (!submit || submit.disabled) return 'not ready';
+  const showsNumbers = () => {
+    const cards = document.querySelector('[data-testid="summary-cards"]');
+    if (!cards || cards.children.length === 0) return false;
+    return [...cards.children].every((tile) => /\\d/.test(tile.querySelector('.min-w-0 > div')?.textContent ?? ''));
+  };
+  window.__benchDashboardAt = undefined;
+  window.__benchObserver?.disconnect();
+  window.__benchObserver = new MutationObserver(() => {
+    if (window.__benchDashboardAt === undefined && showsNumbers()) {
+      window.__benchDashboardAt = performance.now();
+      window.__benchObserver.disconnect();
+    }
+  });
+  window.__benchObserver.observe(document.documentElement, { childList: true, subtree: true, characterData: true });
+  window.__benchSubmittedAt = performance.now();
   submit.click();
   return 'clicked';`;
+const dashboardScript = `return window.__benchDashboardAt === undefined ? null : window.__benchDashboardAt - window.__benchSubmittedAt;`;
 const signedInScript = `return location.pathname !== '/login' && !document.querySelector('input[autocomplete="current-password"]');`;
 
 // The form's widgets settle their state asynchronously: type, pause, submit, and try again
@@ -143,10 +163,10 @@ async function signIn(run, isSignedIn = () => run(signedInScript)) {
     await run(submitScript);
     try {
       await waitFor('the signed-in console', isSignedIn, 8000);
-      return;
     } catch {
-      // still on the sign-in screen
+      continue; // still on the sign-in screen
     }
+    return waitFor('the dashboard with numbers', async () => run(dashboardScript), 30000, 50);
   }
   throw new Error('could not sign in through the form');
 }
@@ -175,7 +195,7 @@ async function desktopRound(port, round) {
   // Memory: signed in through the form, driven by WebDriver, then 30 s of normal running.
   const page = await WebDriverSession.start({ binary: path.join(bin, 'tarvel-buyer-cluster'), env });
   try {
-    await signIn(async (script) => page.execute(script));
+    const signInToDashboardMs = await signIn(async (script) => page.execute(script));
     await sleep(settleMs);
     const programPid = descendants(page.driver.pid).find((pid) => {
       try {
@@ -184,7 +204,12 @@ async function desktopRound(port, round) {
         return false;
       }
     });
-    return { startupMs: startup.ms, samples: startup.samples, memory: memoryOf(descendants(programPid)) };
+    return {
+      startupMs: startup.ms,
+      samples: startup.samples,
+      signInToDashboardMs,
+      memory: memoryOf(descendants(programPid)),
+    };
   } finally {
     await page.quit();
   }
@@ -247,9 +272,9 @@ async function chromiumRound(port, round, signedIn) {
     }
     const devtools = cdp(debugPort);
     try {
-      await signIn(devtools.run, devtools.signedIn);
+      const signInToDashboardMs = await signIn(devtools.run, devtools.signedIn);
       await sleep(settleMs);
-      return { memory: memoryOf(descendants(chromium.pid)) };
+      return { signInToDashboardMs, memory: memoryOf(descendants(chromium.pid)) };
     } finally {
       devtools.close();
     }
@@ -285,6 +310,7 @@ const summary = {};
 for (const [name, runs] of Object.entries(results)) {
   summary[name] = {
     startupMs: median(runs.map((r) => r.startupMs)),
+    signInToDashboardMs: median(runs.map((r) => r.signInToDashboardMs)),
     rssMiB: median(runs.map((r) => r.memory.rssMiB)),
     pssMiB: median(runs.map((r) => r.memory.pssMiB)),
     processes: runs.at(-1).memory.processes,
@@ -292,6 +318,7 @@ for (const [name, runs] of Object.entries(results)) {
 }
 summary.ratios = {
   startup: summary.desktop.startupMs / summary.chromium.startupMs,
+  signInToDashboard: summary.desktop.signInToDashboardMs / summary.chromium.signInToDashboardMs,
   rss: summary.desktop.rssMiB / summary.chromium.rssMiB,
   pss: summary.desktop.pssMiB / summary.chromium.pssMiB,
 };
