@@ -144,6 +144,8 @@ const submitScript = `
     if (window.__benchDashboardAt === undefined && showsNumbers()) {
       window.__benchDashboardAt = performance.now();
       window.__benchObserver.disconnect();
+      // Also in the title, which Chromium's target list shows without evaluating anything.
+      document.title = 'bench-dashboard ' + (window.__benchDashboardAt - window.__benchSubmittedAt).toFixed(0);
     }
   });
   window.__benchObserver.observe(document.documentElement, { childList: true, subtree: true, characterData: true });
@@ -155,7 +157,7 @@ const signedInScript = `return location.pathname !== '/login' && !document.query
 
 // The form's widgets settle their state asynchronously: type, pause, submit, and try again
 // while the console still shows the sign-in screen.
-async function signIn(run, isSignedIn = () => run(signedInScript)) {
+async function signIn(run, isSignedIn = () => run(signedInScript), dashboardMs = () => run(dashboardScript)) {
   await waitFor('the sign-in form', async () => (await run(signInScript)) === 'typed', 20000);
   for (let attempt = 0; attempt < 5; attempt += 1) {
     await run(signInScript);
@@ -166,7 +168,7 @@ async function signIn(run, isSignedIn = () => run(signedInScript)) {
     } catch {
       continue; // still on the sign-in screen
     }
-    return waitFor('the dashboard with numbers', async () => run(dashboardScript), 30000, 50);
+    return waitFor('the dashboard with numbers', dashboardMs, 30000, 50);
   }
   throw new Error('could not sign in through the form');
 }
@@ -238,13 +240,19 @@ function cdp(port) {
       socket.close();
     }
   };
-  // Evaluations hang once the console is signed in, so the page address is read from the target list.
+  // Evaluations hang once the console is signed in, so the page address and the dashboard's time
+  // (written into the title) are read from the target list.
   const signedIn = async () => {
     const targets = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
     const url = targets.find((t) => t.type === 'page')?.url ?? '';
     return url.startsWith('http') && !new URL(url).pathname.startsWith('/login');
   };
-  return { run: (script) => evaluateOnce(script).catch(() => undefined), signedIn, close: () => {} };
+  const dashboardMs = async () => {
+    const targets = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
+    const title = targets.find((t) => t.type === 'page')?.title ?? '';
+    return title.startsWith('bench-dashboard ') ? Number(title.split(' ')[1]) : null;
+  };
+  return { run: (script) => evaluateOnce(script).catch(() => undefined), signedIn, dashboardMs, close: () => {} };
 }
 
 async function chromiumRound(port, round, signedIn) {
@@ -272,7 +280,7 @@ async function chromiumRound(port, round, signedIn) {
     }
     const devtools = cdp(debugPort);
     try {
-      const signInToDashboardMs = await signIn(devtools.run, devtools.signedIn);
+      const signInToDashboardMs = await signIn(devtools.run, devtools.signedIn, devtools.dashboardMs);
       await sleep(settleMs);
       return { signInToDashboardMs, memory: memoryOf(descendants(chromium.pid)) };
     } finally {
