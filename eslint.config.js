@@ -19,7 +19,7 @@ export default tseslint.config(
   {
     // Every toast goes through the console's own toast module so that they all look alike.
     files: ["console/**/*.{ts,tsx}"],
-    ignores: ["console/frame/ui/toast.ts", "console/**/*.test.{ts,tsx}"],
+    ignores: ["console/frame/ui/toast.ts", "console/frame/ui/toastRuntime.tsx", "console/**/*.test.{ts,tsx}"],
     rules: {
       "no-restricted-imports": [
         "error",

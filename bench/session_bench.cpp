@@ -1,18 +1,24 @@
 // Cost of the session commands on a real file system: every write and logout flushes its
-// file to disk, so these are dominated by the disk, not by JSON.
+// file to disk, so these are dominated by the disk, not by JSON. Built with Google Benchmark
+// where it is installed, self-timed elsewhere (the Windows build).
 
-#include <sys/wait.h>
-#include <unistd.h>
-
+#ifdef TARVEL_SELF_TIMED_BENCH
+#include "self_timed_benchmark.hpp"
+#else
 #include <benchmark/benchmark.h>
+#endif
 
-#include <csignal>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/session/session_store.hpp"
+#include "platform/process_info.hpp"
+#include "support/subprocess.hpp"
 
 namespace {
 
@@ -22,14 +28,18 @@ namespace fs = std::filesystem;
 class Store {
  public:
   Store() {
-    std::string pattern = (fs::temp_directory_path() / "tarvel-session-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    static std::atomic<int> stores = 0;
+    dir_ = fs::temp_directory_path() /
+           ("tarvel-session-bench-" + std::to_string(tarvel::platform::process_id()) + "-" +
+            std::to_string(++stores));
+    if (!fs::create_directory(dir_)) {
       std::abort();
     }
-    dir_ = pattern;
     options.runtime_dir = [dir = dir_] { return dir; };
     options.now_ms = [this] { return ++clock_; };
   }
+
+  const fs::path& dir() const { return dir_; }
   ~Store() { fs::remove_all(dir_); }
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
@@ -107,41 +117,44 @@ void BM_ClearSignedIn(benchmark::State& state) {
 }
 BENCHMARK(BM_ClearSignedIn)->Unit(benchmark::kMicrosecond);
 
-// Four processes each store kWritesEach sessions as fast as they can. One iteration is the
-// whole batch; the lock's 50 ms retry step, not the disk, sets the pace. Every write that
-// still gives up after its 5 s budget is counted as "busy".
+constexpr int kWritesEach = 10;
+
+// One contending process's share; the number of writes that gave up as busy.
+int write_batch(const SessionStoreOptions& options, int process) {
+  int busy = 0;
+  for (std::int64_t n = 1; n <= kWritesEach; ++n) {
+    if (!write_session_credential(signed_in(n, "p" + std::to_string(process)), options)) {
+      ++busy;
+    }
+  }
+  return busy;
+}
+
+constexpr std::string_view kWriterFlag = "--contended-writer";
+
+// Four processes each store kWritesEach sessions as fast as they can: this one and three
+// copies of this program started with kWriterFlag. One iteration is the whole batch; the
+// lock's 50 ms retry step, not the disk, sets the pace. Every write that still gives up after
+// its 5 s budget is counted as "busy".
 void BM_WriteContendedFourProcesses(benchmark::State& state) {
   constexpr int kProcesses = 4;
-  constexpr int kWritesEach = 10;
   Store store;
-  auto write_batch = [&store](int process) {
-    int busy = 0;
-    for (std::int64_t n = 1; n <= kWritesEach; ++n) {
-      if (!write_session_credential(signed_in(n, "p" + std::to_string(process)), store.options)) {
-        ++busy;
-      }
-    }
-    return busy;
-  };
+  const auto self = tarvel::platform::executable_path();
+  if (!self) {
+    state.SkipWithError("cannot tell where this program is");
+    return;
+  }
   int busy = 0;
   while (state.KeepRunning()) {
-    std::vector<pid_t> others;
+    std::vector<std::unique_ptr<tarvel::testing::Subprocess>> others;
     for (int p = 1; p < kProcesses; ++p) {
-      const pid_t pid = ::fork();
-      if (pid == 0) {
-        ::_exit(write_batch(p));
-      }
-      if (pid < 0) {
-        state.SkipWithError("fork failed");
-        break;
-      }
-      others.push_back(pid);
+      others.push_back(std::make_unique<tarvel::testing::Subprocess>(std::vector<std::string>{
+          self->string(), std::string(kWriterFlag), store.dir().string(), std::to_string(p)}));
     }
-    busy += write_batch(0);
-    for (const pid_t pid : others) {
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      busy += WIFEXITED(status) ? WEXITSTATUS(status) : kWritesEach;
+    busy += write_batch(store.options, 0);
+    for (const auto& other : others) {
+      const int status = other->wait().status;
+      busy += status >= 0 && status <= kWritesEach ? status : kWritesEach;
     }
   }
   state.counters["writes/s"] =
@@ -153,4 +166,14 @@ BENCHMARK(BM_WriteContendedFourProcesses)->Unit(benchmark::kMillisecond)->UseRea
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 4 && argv[1] == kWriterFlag) {
+    SessionStoreOptions options;
+    options.runtime_dir = [dir = fs::path(argv[2])] { return dir; };
+    return write_batch(options, std::atoi(argv[3]));
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,9 +1,9 @@
-# What the Windows cross build needs beyond the Linux one. Only the core, its unit tests and
-# tarvel-session are built there; the desktop program and the simulator stay Linux-only.
+# What the Windows cross build needs beyond the Linux one. Only the core, its unit tests,
+# tarvel-session and (when asked for) the session benchmark are built there; the desktop
+# program and the simulator stay Linux-only.
 
 set(TARVEL_BUILD_SHELL OFF CACHE BOOL "" FORCE)
 set(TARVEL_BUILD_SIMULATOR OFF CACHE BOOL "" FORCE)
-set(TARVEL_BUILD_BENCH OFF CACHE BOOL "" FORCE)
 
 # Windows 10 or later (thread descriptions, precise clock); wide Win32 calls throughout.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE NOMINMAX

@@ -205,10 +205,11 @@ void append(Node& node, LogLine line) {
 }  // namespace
 
 double ambient_log_rate(const Node& node) {
-  if (node.log_rate)
-    return *node.log_rate;
+  // A stopped agent writes nothing, however fast it was told to log while it ran.
   if (!agent_running(node))
     return 0;
+  if (node.log_rate)
+    return *node.log_rate;
   // An idle agent says something every few seconds; work and memory trouble make it chattier.
   double rate = 0.25 + 0.4 * node.active_tasks();
   if (node.mem_pressure > 0.8)

@@ -1,6 +1,6 @@
 #pragma once
 // Replaces one file by another in a single step, so readers see the old or the new file,
-// never a half-written one.
+// never a half-written one; and removes a file that readers may still have open.
 
 #include <expected>
 #include <filesystem>
@@ -12,5 +12,8 @@ namespace tarvel::platform {
 // replacement survives a crash. On failure `from` stays in place.
 std::expected<void, std::string> replace_file(const std::filesystem::path& from,
                                               const std::filesystem::path& to);
+
+// Removes `file`; a file that is not there counts as removed.
+std::expected<void, std::string> remove_file(const std::filesystem::path& file);
 
 }  // namespace tarvel::platform

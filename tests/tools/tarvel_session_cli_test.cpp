@@ -7,7 +7,8 @@
 #include "core/json/strict_json.hpp"
 #include "core/session/session_paths.hpp"
 #include "core/session/session_test_support.hpp"
-#include "tools/subprocess.hpp"
+#include "platform/program_environment.hpp"
+#include "support/subprocess.hpp"
 
 namespace tarvel {
 namespace {
@@ -20,6 +21,9 @@ using testing::Finished;
 using testing::run;
 using testing::Subprocess;
 
+// The program under test, built beside this one.
+const std::string kTool = platform::path_to_utf8(testing::sibling_program("tarvel-session"));
+
 constexpr const char* kSignIn =
     R"({"accessToken":"acc","refreshToken":"ref","idToken":null,"expiresAt":1700000000000,)"
     R"("orgId":"o1","scopes":["buyer:cluster:read"],"updatedBy":"cli-test"})";
@@ -27,7 +31,7 @@ constexpr const char* kSignIn =
 class SessionCliTest : public ::testing::Test {
  protected:
   Finished tool(const std::vector<std::string>& args, const std::string& input = {}) {
-    std::vector<std::string> argv{TARVEL_SESSION_BIN, "--runtime-dir", dir().string()};
+    std::vector<std::string> argv{kTool, "--runtime-dir", dir().string()};
     argv.insert(argv.end(), args.begin(), args.end());
     return run(argv, input);
   }
@@ -108,21 +112,20 @@ TEST_F(SessionCliTest, ExitStatusTellsRefusalFromBadInput) {
   const auto view = json::parse_strict(tool({"read"}).out);
   EXPECT_EQ((*view)["accessToken"], "acc") << "nothing refused changed the store";
 
-  const auto help = run({TARVEL_SESSION_BIN, "--help"});
+  const auto help = run({kTool, "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: tarvel-session"), std::string::npos);
 }
 
 TEST_F(SessionCliTest, RuntimeDirOptionWinsOverTheEnvironment) {
   const auto env_dir = tmp_.path() / "from-env";
-  const auto written = run({TARVEL_SESSION_BIN, "--runtime-dir", dir().string(), "write"}, kSignIn,
+  const auto written = run({kTool, "--runtime-dir", dir().string(), "write"}, kSignIn,
                            {"TARVEL_SESSION_RUNTIME_DIR=" + env_dir.string()});
   ASSERT_EQ(written.status, 0) << written.err;
   EXPECT_TRUE(fs::exists(SessionPaths(dir()).session_file));
   EXPECT_FALSE(fs::exists(env_dir));
 
-  const auto via_env =
-      run({TARVEL_SESSION_BIN, "read"}, "", {"TARVEL_SESSION_RUNTIME_DIR=" + dir().string()});
+  const auto via_env = run({kTool, "read"}, "", {"TARVEL_SESSION_RUNTIME_DIR=" + dir().string()});
   EXPECT_NE(via_env.out.find("\"acc\""), std::string::npos) << via_env.out;
 }
 
@@ -143,8 +146,7 @@ TEST_F(SessionCliTest, GivesUpAfterAboutFiveSecondsWhileAnotherProcessHoldsTheLo
 }
 
 TEST_F(SessionCliTest, WatchPrintsOneLinePerEvent) {
-  Subprocess watcher(
-      {TARVEL_SESSION_BIN, "--runtime-dir", dir().string(), "--interval", "50", "watch"});
+  Subprocess watcher({kTool, "--runtime-dir", dir().string(), "--interval", "50", "watch"});
   const auto ready = watcher.read_err_line(std::chrono::seconds(10));
   ASSERT_TRUE(ready.has_value());
   EXPECT_EQ(ready->rfind("watching ", 0), 0U) << *ready;
@@ -156,6 +158,22 @@ TEST_F(SessionCliTest, WatchPrintsOneLinePerEvent) {
   ASSERT_EQ(tool({"clear"}).status, 0);
   EXPECT_EQ(watcher.read_out_line(std::chrono::seconds(10)), "tarvel-session-changed null");
   EXPECT_EQ(watcher.read_out_line(std::chrono::seconds(10)), "tarvel-identity-changed null");
+}
+
+// Arguments and environment values outside the system's code page reach the store whole.
+TEST_F(SessionCliTest, TakesANonAsciiRuntimeDirFromTheOptionAndTheEnvironment) {
+  const auto named = tmp_.path() / platform::path_from_utf8("运行目录-Ünï");
+  const std::string utf8 = platform::path_to_utf8(named);
+  const auto written = run({kTool, "--runtime-dir", utf8, "write"}, kSignIn);
+  ASSERT_EQ(written.status, 0) << written.err;
+  EXPECT_TRUE(fs::exists(SessionPaths(named).session_file));
+
+  const std::vector<std::string> env{"TARVEL_SESSION_RUNTIME_DIR=" + utf8};
+  const auto via_env = run({kTool, "read"}, "", env);
+  EXPECT_NE(via_env.out.find("\"acc\""), std::string::npos) << via_env.out << via_env.err;
+
+  Subprocess watcher({kTool, "--interval", "50", "watch"}, env);
+  EXPECT_EQ(watcher.read_err_line(std::chrono::seconds(10)), "watching " + utf8);
 }
 
 }  // namespace

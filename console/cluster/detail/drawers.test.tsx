@@ -78,7 +78,8 @@ describe("TaskDetailDrawer", () => {
     expect(screen.getByText(/1\.5 KB · sha256:0123456789ab…/)).toBeInTheDocument();
     expect(server.requested("/buyer/cluster/tasks/task-run-1/artifacts")).toHaveLength(1);
     await userEvent.click(screen.getByRole("button", { name: /下载/ }));
-    expect(addToast).toHaveBeenCalledWith(expect.objectContaining({ title: "下载 URL 未颁发" }));
+    // Toasts are shown once the toast code has arrived.
+    await vi.waitFor(() => expect(addToast).toHaveBeenCalledWith(expect.objectContaining({ title: "下载 URL 未颁发" })));
   });
 
   it.each([
@@ -99,7 +100,7 @@ describe("TaskDetailDrawer", () => {
     if (opened) expect(open).toHaveBeenCalledWith(opened, "_blank", "noopener,noreferrer");
     else {
       expect(open).not.toHaveBeenCalled();
-      expect(addToast).toHaveBeenCalledWith(expect.objectContaining({ title: "下载 URL 不是 http(s) 地址,未打开" }));
+      await vi.waitFor(() => expect(addToast).toHaveBeenCalledWith(expect.objectContaining({ title: "下载 URL 不是 http(s) 地址,未打开" })));
     }
   });
 });

@@ -5,6 +5,7 @@ import { SectionCard } from "../../frame/ui";
 import type { ClusterNode } from "../api/types";
 import { nodeStatusStyle } from "../tables/nodeStatus";
 import { LOG_COMPONENTS, LOG_LEVELS, type LogFilters } from "./logRules";
+import { useNodeLogFetching } from "./useNodeLogTail";
 
 const ALL = "all";
 
@@ -17,7 +18,6 @@ interface LogFilterFieldsProps {
 }
 
 interface LogFilterPanelProps extends LogFilterFieldsProps {
-  refreshing: boolean;
   onRefresh: () => void;
   onExport: () => void;
 }
@@ -110,6 +110,7 @@ const LogFilterFields = memo(function LogFilterFields(props: LogFilterFieldsProp
 
 export function LogFilterPanel(props: LogFilterPanelProps) {
   const { nodeId } = props;
+  const refreshing = useNodeLogFetching(nodeId);
   return (
     <SectionCard title="日志过滤">
       <LogFilterFields
@@ -123,8 +124,8 @@ export function LogFilterPanel(props: LogFilterPanelProps) {
         <Button
           size="sm"
           variant="flat"
-          startContent={props.refreshing ? null : <RefreshCw className="size-4" />}
-          isLoading={props.refreshing}
+          startContent={refreshing ? null : <RefreshCw className="size-4" />}
+          isLoading={refreshing}
           isDisabled={!nodeId}
           onPress={props.onRefresh}
         >

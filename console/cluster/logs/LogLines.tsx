@@ -1,7 +1,7 @@
 import { Button } from "@heroui/react";
-import { useVirtualizer } from "@tanstack/react-virtual";
+import { useVirtualizer, type VirtualItem } from "@tanstack/react-virtual";
 import { ArrowDown } from "lucide-react";
-import { useCallback, useEffect, useLayoutEffect, useRef, type ClipboardEvent, type KeyboardEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, type ClipboardEvent, type Key, type KeyboardEvent } from "react";
 import type { FollowAction, FollowState } from "./followState";
 import { unseenCount } from "./followState";
 import { LogLineRow } from "./LogLineRow";
@@ -29,6 +29,16 @@ function indexFrom(lines: readonly KeptLine[], seq: number): number {
     else hi = mid;
   }
   return lo;
+}
+
+/**
+ * The React key of a rendered row. Rows of fixed height are recycled by their place among the
+ * rendered ones, so a re-read that shifts every line by a page rewrites the texts of a few dozen
+ * rows instead of replacing them, and a scroll by one row rewrites one. Wrapped rows are measured,
+ * and a measurement belongs to its line, so they stay keyed by line.
+ */
+function rowSlot(item: VirtualItem, rendered: number, wrap: boolean): Key {
+  return wrap ? item.key : item.index % rendered;
 }
 
 /**
@@ -135,7 +145,7 @@ export function LogLines({ lines, keyword, wrap, follow, dispatch }: LogLinesPro
         <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
           {items.map((item) => (
             <div
-              key={item.key}
+              key={rowSlot(item, items.length, wrap)}
               data-index={item.index}
               ref={wrap ? virtualizer.measureElement : undefined}
               className={`absolute left-0 top-0 ${wrap ? "w-full" : "min-w-full"}`}

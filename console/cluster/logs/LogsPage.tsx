@@ -1,11 +1,10 @@
 import { Button, Skeleton, Switch } from "@heroui/react";
-import { useQuery } from "@tanstack/react-query";
 import { FileSearch, Pause, Play, ScrollText, Server } from "lucide-react";
 import { useCallback, useDeferredValue, useMemo, useReducer, useState } from "react";
-import { LoadErrorPanel, useBuyerApiWithOps } from "../../frame/api";
+import { LoadErrorPanel } from "../../frame/api";
 import { EmptyState, PageHeader, SectionCard } from "../../frame/ui";
-import { clusterKeys } from "../api/queryKeys";
-import type { ClusterNode, ClusterNodeList } from "../api/types";
+import type { ClusterNode } from "../api/types";
+import { useAllNodes } from "../nodes/useAllNodes";
 import { exportLogLines } from "./exportLogLines";
 import { followReducer, INITIAL_FOLLOW } from "./followState";
 import { LogFilterPanel } from "./LogFilterPanel";
@@ -13,17 +12,10 @@ import { LogLines } from "./LogLines";
 import { filterLogLines, NO_FILTERS, type LogFilters } from "./logRules";
 import { useNodeLogTail } from "./useNodeLogTail";
 
-const NODE_LIST_MS = 15_000;
 const NO_NODES: ClusterNode[] = [];
 
 export default function LogsPage() {
-  const { buyerApi } = useBuyerApiWithOps();
-  const nodesQuery = useQuery({
-    queryKey: clusterKeys.nodesAll(),
-    queryFn: () => buyerApi.listClusterNodes<ClusterNodeList>(),
-    refetchInterval: NODE_LIST_MS,
-  });
-  const nodes = nodesQuery.data?.nodes ?? NO_NODES;
+  const nodes = useAllNodes().data?.nodes ?? NO_NODES;
 
   const [nodeId, setNodeId] = useState<string | null>(null);
   const [filters, setFilters] = useState<LogFilters>(NO_FILTERS);
@@ -54,7 +46,6 @@ export default function LogsPage() {
         onNodeChange={chooseNode}
         filters={filters}
         onFiltersChange={setFilters}
-        refreshing={log.fetching}
         onRefresh={log.refetch}
         onExport={() => exportLogLines(nodeId, shown)}
       />

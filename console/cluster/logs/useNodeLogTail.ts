@@ -1,4 +1,4 @@
-import { useQuery } from "@tanstack/react-query";
+import { useIsFetching, useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { clusterApi } from "../api/clusterApi";
 import { clusterKeys } from "../api/queryKeys";
@@ -41,7 +41,14 @@ export function useNodeLogTail(nodeId: string | null) {
     /** The read failed and nothing is kept for the node. */
     failedEmpty: query.isError && tail.lines.length === 0,
     error: query.error,
-    fetching: query.isFetching,
     refetch: () => void query.refetch(),
   };
+}
+
+/**
+ * Whether the chosen node's log is being read. Kept apart from the tail so that the start and end
+ * of every re-read only redraw the refresh button, not the page with its 5,000 lines.
+ */
+export function useNodeLogFetching(nodeId: string | null): boolean {
+  return useIsFetching({ queryKey: clusterKeys.nodeLogs(nodeId ?? "") }) > 0 && nodeId !== null;
 }

@@ -1,21 +1,13 @@
-import { useQuery } from "@tanstack/react-query";
 import { Earth } from "lucide-react";
-import { useBuyerApiWithOps } from "../../frame/api";
 import { PageHeader } from "../../frame/ui";
-import { clusterKeys } from "../api/queryKeys";
-import type { ClusterNodeList } from "../api/types";
+import { useAllNodes } from "../nodes/useAllNodes";
 import { PreferredRegionsPanel } from "./PreferredRegionsPanel";
 import { RegionCapacityPanel } from "./RegionCapacityPanel";
 import { RoutingTablePanel } from "./RoutingTablePanel";
 import { useAutoscaleConfig } from "./useAutoscaleConfig";
 
 export default function RegionsPage() {
-  const { buyerApi } = useBuyerApiWithOps();
-  const nodes = useQuery({
-    queryKey: clusterKeys.nodesAll(),
-    queryFn: () => buyerApi.listClusterNodes<ClusterNodeList>(),
-    refetchInterval: 15_000,
-  });
+  const nodes = useAllNodes();
   const config = useAutoscaleConfig();
   return (
     <div className="space-y-4">

@@ -4,7 +4,7 @@ import { currentScopes, currentUserKey, hasValidSession, onTokensChanged, readSt
 import { restoreSession } from "../auth/sessionSync";
 import { subscribeShellEvents } from "../auth/subscribeShellEvents";
 import { ACCESS_TIMEOUT, ACCESS_TIMEOUT_MS, checkApplicationAccess } from "./accessCheck";
-import { StatusPanel } from "./StatusPanel";
+import { StatusPanel, statusButtonStyle } from "./StatusPanel";
 
 export const ACCESS_RECHECK_INTERVAL_MS = 60_000;
 
@@ -13,16 +13,6 @@ interface AccessResult {
   allowed: boolean;
   error?: string;
 }
-
-const buttonStyle = {
-  padding: "6px 14px",
-  borderRadius: 8,
-  border: "1px solid #C9CED6",
-  background: "transparent",
-  color: "inherit",
-  font: "inherit",
-  cursor: "pointer",
-} as const;
 
 /** Shows the application only to a signed-out page (for the sign-in screen) or an account allowed to use it. */
 export function AppAccessGate({ productId, children }: { productId: string; children: ReactNode }) {
@@ -100,7 +90,7 @@ export function AppAccessGate({ productId, children }: { productId: string; chil
       <div style={{ display: "flex", gap: 8, justifyContent: "center" }}>
         <button
           type="button"
-          style={buttonStyle}
+          style={statusButtonStyle}
           onClick={() => {
             setSignOutError(null);
             setResult(null);
@@ -111,7 +101,7 @@ export function AppAccessGate({ productId, children }: { productId: string; chil
         </button>
         <button
           type="button"
-          style={buttonStyle}
+          style={statusButtonStyle}
           onClick={() => {
             const from = current;
             signOut("/login").catch((failure: unknown) => {

@@ -1,10 +1,11 @@
-import { HeroUIProvider, ToastProvider } from "@heroui/react";
+import { HeroUIProvider } from "@heroui/react";
 import { QueryClientProvider } from "@tanstack/react-query";
 import { Suspense, useEffect, useState } from "react";
 import { API_BASE } from "../api/apiBase";
 import { BuyerAdminApiProvider } from "../api/BuyerAdminApiProvider";
 import { currentAccessToken, currentOrgId } from "../auth/sessionStore";
 import { ThemeProvider } from "../theme/ThemeProvider";
+import { DeferredToasts } from "../ui/DeferredToasts";
 import { ConsoleRoutes } from "./ConsoleRoutes";
 import { createConsoleQueryClient } from "./queryClient";
 
@@ -30,7 +31,7 @@ export function ConsoleApp() {
             <Suspense fallback={<FirstScreenLoading />}>
               <ConsoleRoutes />
             </Suspense>
-            <ToastProvider placement="top-right" />
+            <DeferredToasts />
           </BuyerAdminApiProvider>
         </HeroUIProvider>
       </ThemeProvider>

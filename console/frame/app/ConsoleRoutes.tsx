@@ -1,12 +1,26 @@
-import { BrowserRouter, Navigate, Route, Routes } from "react-router";
+import { lazy, Suspense, type ComponentType, type ReactNode } from "react";
+import { BrowserRouter, Route, Routes } from "react-router";
 import { AuthProvider } from "../auth/AuthProvider";
-import { ConsoleLayout } from "../layout/ConsoleLayout";
 import { HandoffListener } from "../login/HandoffListener";
 import { LoginScreen } from "../login/LoginScreen";
-import { SsoResultScreen } from "../login/SsoResultScreen";
+import { ChunkBoundary, ConsoleLoadFailed } from "./ChunkBoundary";
+import { WindowSpinner } from "./LoadingStates";
 import { RequireAuth } from "./RequireAuth";
-import { RoutedPage } from "./RoutedPage";
-import { consoleRoutes, redirects } from "./routeTable";
+import { loadSignedInScreens } from "./signedInLoader";
+
+const SignedInRoutes = lazy(() => loadSignedInScreens().then((screens) => ({ default: screens.SignedInRoutes })));
+const SsoResultScreen = lazy(() => import("../login/SsoResultScreen").then((screen) => ({ default: screen.SsoResultScreen })));
+
+/** A screen whose code is fetched on first use: a spinner meanwhile, a reload action if it cannot come. */
+function LazyScreen({ Screen }: { Screen: ComponentType }): ReactNode {
+  return (
+    <ChunkBoundary fallback={(error) => <ConsoleLoadFailed error={error} />}>
+      <Suspense fallback={<WindowSpinner />}>
+        <Screen />
+      </Suspense>
+    </ChunkBoundary>
+  );
+}
 
 export function ConsoleRoutes() {
   return (
@@ -15,22 +29,16 @@ export function ConsoleRoutes() {
         <HandoffListener />
         <Routes>
           <Route path="/login" element={<LoginScreen />} />
-          <Route path="/sso/result" element={<SsoResultScreen />} />
+          <Route path="/sso/result" element={<LazyScreen Screen={SsoResultScreen} />} />
+          {/* Every other path belongs to the signed-in console, which has its own routes. */}
           <Route
+            path="*"
             element={
               <RequireAuth>
-                <ConsoleLayout />
+                <LazyScreen Screen={SignedInRoutes} />
               </RequireAuth>
             }
-          >
-            {Object.entries(redirects).map(([from, to]) => (
-              <Route key={from} path={from} element={<Navigate to={to} replace />} />
-            ))}
-            {consoleRoutes.map(({ path, titleKey }) => (
-              <Route key={path} path={path} element={<RoutedPage path={path} titleKey={titleKey} />} />
-            ))}
-            <Route path="*" element={<Navigate to="/" replace />} />
-          </Route>
+          />
         </Routes>
       </BrowserRouter>
     </AuthProvider>

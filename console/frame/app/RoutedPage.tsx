@@ -2,12 +2,9 @@ import { Suspense } from "react";
 import { useLocation } from "react-router";
 import { clusterPages } from "../../cluster/routes";
 import { platformPages } from "../../platform/routes";
+import { PageLoading } from "./LoadingStates";
 import { PageErrorBoundary } from "./PageErrorBoundary";
 import { UnavailablePage } from "./UnavailablePage";
-
-function PageLoading() {
-  return <div className="flex h-64 items-center justify-center text-sm text-default-500">加载页面中…</div>;
-}
 
 /** The registered page of a route, or a placeholder for an area not built into this console. */
 export function RoutedPage({ path, titleKey }: { path: string; titleKey: string }) {

@@ -3,6 +3,16 @@ import type { ReactNode } from "react";
 // The style sheet's one text stack (global.css).
 const SYSTEM_FONT = "var(--font-sans)";
 
+export const statusButtonStyle = {
+  padding: "6px 14px",
+  borderRadius: 8,
+  border: "1px solid #C9CED6",
+  background: "transparent",
+  color: "inherit",
+  font: "inherit",
+  cursor: "pointer",
+} as const;
+
 /** A calm full-window message in the system font, used before the console itself can show. */
 export function StatusPanel({ heading, children }: { heading: string; children?: ReactNode }) {
   return (

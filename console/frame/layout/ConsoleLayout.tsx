@@ -1,5 +1,6 @@
-import { useEffect, useState } from "react";
+import { Suspense, useEffect, useState } from "react";
 import { Outlet } from "react-router";
+import { PageLoading } from "../app/LoadingStates";
 import { getUser, onTokensChanged } from "../auth/sessionStore";
 import { HeaderBreadcrumbs } from "./Breadcrumbs";
 import { displayNameFromClaims } from "./displayName";
@@ -27,7 +28,9 @@ export function ConsoleLayout() {
           <ThemeSwitch />
         </header>
         <main className="min-h-0 flex-1 overflow-y-auto bg-background p-6">
-          <Outlet />
+          <Suspense fallback={<PageLoading />}>
+            <Outlet />
+          </Suspense>
         </main>
       </div>
     </div>

@@ -8,6 +8,9 @@ import { setProductId } from "../app/productId";
 import { deriveUserKey } from "../auth/tokens";
 import { HandoffListener } from "./HandoffListener";
 
+// The question's code is fetched when it is first asked; its first load in a test can take a while.
+const QUESTION_WAIT = { timeout: 10_000 };
+
 let shell: FakeShell;
 beforeEach(() => {
   shell = installFakeShell();
@@ -64,7 +67,7 @@ test("a launcher ticket for another account asks first; 替换 takes it and open
   shell.pendingHandoffs.push("f".repeat(40));
   renderListener();
 
-  await userEvent.click(await screen.findByRole("button", { name: "替换" }));
+  await userEvent.click(await screen.findByRole("button", { name: "替换" }, QUESTION_WAIT));
   await vi.waitFor(() => expect(screen.getByTestId("where")).toHaveTextContent(/^\/$/));
   expect(shell.store?.accessToken).toBe(incoming.accessToken);
 });

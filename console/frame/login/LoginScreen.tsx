@@ -1,10 +1,12 @@
-import { Autocomplete, AutocompleteItem, Button, Input } from "@heroui/react";
-import { Eye, EyeOff, ShieldCheck, X } from "lucide-react";
-import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { Button, Input } from "@heroui/react";
+import { Eye, EyeOff, ShieldCheck } from "lucide-react";
+import { lazy, Suspense, useCallback, useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { Navigate } from "react-router";
 import { API_BASE } from "../api/apiBase";
+import { ChunkBoundary } from "../app/ChunkBoundary";
 import { navigateOutsideRouter, pageNavigator } from "../app/pageNavigation";
+import { preloadSignedInScreens } from "../app/signedInLoader";
 import { useAuth } from "../auth/AuthProvider";
 import { commitSession } from "../auth/commitSession";
 import { loginWithPassword } from "../auth/loginWithPassword";
@@ -19,6 +21,13 @@ import { rememberSsoStart } from "./ssoStart";
 import { useSsoEnforcement } from "./useSsoEnforcement";
 
 const historyCompanies = () => readLoginHistory().records.map((record) => record.company);
+
+// The history picker is only needed once someone has signed in here before; then it is fetched
+// as soon as this module runs, so that it is there before the language files (which the screen
+// waits for) arrive.
+const loadCompanyPicker = () => import("./CompanyPicker");
+const CompanyPicker = lazy(loadCompanyPicker);
+if (historyCompanies().length > 0) loadCompanyPicker().catch(() => undefined);
 
 export function LoginScreen() {
   useLoginPageStyle();
@@ -94,6 +103,7 @@ export function LoginScreen() {
     }
     setError("");
     setSubmitting(true);
+    preloadSignedInScreens();
     try {
       const tokens = await loginWithPassword({ companyName: trimmedCompany, username: trimmedAccount, password });
       await commitSession(tokens, `${trimmedCompany} · ${trimmedAccount}`);
@@ -144,6 +154,19 @@ export function LoginScreen() {
   const companyLabel = t("login.company", { defaultValue: "公司名称" });
   const companyPlaceholder = t("login.companyPlaceholder", { defaultValue: "请输入公司名称" });
   const fieldClasses = { inputWrapper: "bg-white/5 data-[hover=true]:bg-white/10", label: "text-[#CAD2DA]! font-medium", input: "text-[#E7EBEF]" };
+  // The field without the history picker: with no history, and while the picker's code arrives.
+  const plainCompanyField = (
+    <Input
+      label={companyLabel}
+      labelPlacement="outside"
+      placeholder={companyPlaceholder}
+      value={company}
+      onValueChange={changeCompany}
+      onKeyDown={onEnter(() => accountRef.current?.focus())}
+      classNames={fieldClasses}
+      autoComplete="organization"
+    />
+  );
   const canSubmit = !submitting && company !== "" && account !== "" && password !== "";
 
   return (
@@ -169,56 +192,22 @@ export function LoginScreen() {
             }}
           >
             {companies.length === 0 ? (
-              <Input
-                label={companyLabel}
-                labelPlacement="outside"
-                placeholder={companyPlaceholder}
-                value={company}
-                onValueChange={changeCompany}
-                onKeyDown={onEnter(() => accountRef.current?.focus())}
-                classNames={fieldClasses}
-                autoComplete="organization"
-              />
+              plainCompanyField
             ) : (
-              <Autocomplete
-                label={companyLabel}
-                labelPlacement="outside"
-                placeholder={companyPlaceholder}
-                allowsCustomValue
-                menuTrigger="focus"
-                defaultFilter={() => true}
-                inputValue={company}
-                onInputChange={changeCompany}
-                onSelectionChange={(key) => key !== null && changeCompany(String(key))}
-                onKeyDown={(event) => {
-                  if (event.key === "Enter") accountRef.current?.focus();
-                }}
-                inputProps={{ classNames: fieldClasses }}
-              >
-                {companies.map((name) => (
-                  <AutocompleteItem
-                    key={name}
-                    textValue={name}
-                    endContent={
-                      <span
-                        role="button"
-                        tabIndex={-1}
-                        aria-label={`删除${name}的登录历史`}
-                        className="rounded p-0.5 text-default-400 hover:bg-default-200"
-                        onPointerDown={(event) => event.stopPropagation()}
-                        onPointerUp={(event) => {
-                          event.stopPropagation();
-                          removeFromHistory(name);
-                        }}
-                      >
-                        <X className="h-3.5 w-3.5" />
-                      </span>
-                    }
-                  >
-                    {name}
-                  </AutocompleteItem>
-                ))}
-              </Autocomplete>
+              <ChunkBoundary fallback={() => plainCompanyField}>
+                <Suspense fallback={plainCompanyField}>
+                  <CompanyPicker
+                    label={companyLabel}
+                    placeholder={companyPlaceholder}
+                    companies={companies}
+                    company={company}
+                    onChange={changeCompany}
+                    onRemove={removeFromHistory}
+                    onEnter={() => accountRef.current?.focus()}
+                    fieldClasses={fieldClasses}
+                  />
+                </Suspense>
+              </ChunkBoundary>
             )}
             {enforcement.enforced ? (
               <p className="rounded-lg bg-white/5 px-3 py-2 text-sm text-[#E0BD78]">该企业已启用强制 SSO 登录,请使用下方第三方账号登录</p>

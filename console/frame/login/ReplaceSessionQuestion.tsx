@@ -1,15 +1,18 @@
-import { Button, Modal, ModalBody, ModalContent, ModalFooter } from "@heroui/react";
-import { useCallback, useEffect, useRef, useState, type ReactElement } from "react";
+import { lazy, Suspense, useCallback, useEffect, useRef, useState, type ReactElement } from "react";
 
-export const REPLACE_SESSION_QUESTION = "用 SSO 结果替换当前登录账号?";
+// Few sign-ins ever ask, so the dialog's code comes with the first question.
+const loadDialog = () => import("./ReplaceSessionDialog");
+const ReplaceSessionDialog = lazy(loadDialog);
 
 /**
  * Asks whether a sign-in that nobody requested in this page may replace the signed-in
  * account. `ask` resolves with the answer; closing the dialog or leaving the screen counts
- * as 取消, so nothing is replaced without an explicit 替换.
+ * as 取消, so nothing is replaced without an explicit 替换. A question that cannot be shown
+ * (its code could not be fetched) counts as 取消 too.
  */
-export function useReplaceSessionQuestion(): { ask: () => Promise<boolean>; dialog: ReactElement } {
+export function useReplaceSessionQuestion(): { ask: () => Promise<boolean>; dialog: ReactElement | null } {
   const [open, setOpen] = useState(false);
+  const [loaded, setLoaded] = useState(false);
   const pending = useRef<((replace: boolean) => void) | null>(null);
 
   const answer = useCallback((replace: boolean) => {
@@ -21,28 +24,37 @@ export function useReplaceSessionQuestion(): { ask: () => Promise<boolean>; dial
 
   const ask = useCallback(() => {
     pending.current?.(false);
-    setOpen(true);
-    return new Promise<boolean>((resolve) => {
+    const answered = new Promise<boolean>((resolve) => {
       pending.current = resolve;
     });
-  }, []);
+    const asking = pending.current;
+    loadDialog().then(
+      () => {
+        // Superseded or abandoned while the code arrived: nothing to show.
+        if (pending.current !== asking) return;
+        setLoaded(true);
+        setOpen(true);
+      },
+      (error: unknown) => {
+        console.warn("[console] the replace-account question could not be shown:", error);
+        if (pending.current === asking) answer(false);
+      },
+    );
+    return answered;
+  }, [answer]);
 
-  useEffect(() => () => pending.current?.(false), []);
-
-  const dialog = (
-    <Modal isOpen={open} onClose={() => answer(false)} isDismissable={false} hideCloseButton size="sm">
-      <ModalContent role="alertdialog" aria-label={REPLACE_SESSION_QUESTION}>
-        <ModalBody className="pt-6 text-sm">{REPLACE_SESSION_QUESTION}</ModalBody>
-        <ModalFooter>
-          <Button variant="flat" autoFocus onPress={() => answer(false)}>
-            取消
-          </Button>
-          <Button color="danger" onPress={() => answer(true)}>
-            替换
-          </Button>
-        </ModalFooter>
-      </ModalContent>
-    </Modal>
+  useEffect(
+    () => () => {
+      pending.current?.(false);
+      pending.current = null;
+    },
+    [],
   );
+
+  const dialog = loaded ? (
+    <Suspense fallback={null}>
+      <ReplaceSessionDialog open={open} onAnswer={answer} />
+    </Suspense>
+  ) : null;
   return { ask, dialog };
 }

@@ -9,6 +9,9 @@ import { clearLocalSession, readStoredTokens, storeTokens } from "../auth/sessio
 import { SsoResultScreen } from "./SsoResultScreen";
 import { rememberSsoStart } from "./ssoStart";
 
+// The question's code is fetched when it is first asked; its first load in a test can take a while.
+const QUESTION_WAIT = { timeout: 10_000 };
+
 const QUESTION = "用 SSO 结果替换当前登录账号?";
 const fetchMock = vi.fn<typeof fetch>();
 let loaded: string[];
@@ -68,7 +71,7 @@ describe("a sign-in result the page did not ask for", () => {
     renderResult(`ok=1&ticket=${freshTicket()}`);
 
     if (asks) {
-      expect(await screen.findByRole("alertdialog", { name: QUESTION })).toBeInTheDocument();
+      expect(await screen.findByRole("alertdialog", { name: QUESTION }, QUESTION_WAIT)).toBeInTheDocument();
       expect(exchanges()).toHaveLength(0);
     } else {
       await waitFor(() => expect(exchanges()).toHaveLength(1));
@@ -80,7 +83,7 @@ describe("a sign-in result the page did not ask for", () => {
     const current = makeTokens("u-current", "org-1");
     storeTokens(current, "demo · admin", false);
     renderResult(`ok=1&ticket=${freshTicket()}`);
-    await userEvent.click(await screen.findByRole("button", { name: "取消" }));
+    await userEvent.click(await screen.findByRole("button", { name: "取消" }, QUESTION_WAIT));
     expect(await screen.findByTestId("where")).toHaveTextContent("/");
     expect(exchanges()).toHaveLength(0);
     expect(readStoredTokens()?.accessToken).toBe(current.accessToken);
@@ -89,7 +92,7 @@ describe("a sign-in result the page did not ask for", () => {
   test("替换 goes on with the exchange", async () => {
     storeTokens(makeTokens("u-current", "org-1"), "demo · admin", false);
     renderResult(`ok=1&ticket=${freshTicket()}`);
-    await userEvent.click(await screen.findByRole("button", { name: "替换" }));
+    await userEvent.click(await screen.findByRole("button", { name: "替换" }, QUESTION_WAIT));
     await waitFor(() => expect(exchanges()).toHaveLength(1));
     expect(await screen.findByText("票据无效")).toBeInTheDocument();
   });

@@ -8,6 +8,7 @@
 #include "core/json/strict_json.hpp"
 #include "core/url/percent_encoding.hpp"
 #include "platform/private_file.hpp"
+#include "platform/program_environment.hpp"
 
 namespace tarvel::cli_config {
 namespace {
@@ -76,15 +77,15 @@ std::optional<std::string> kept_browser_path(const std::filesystem::path& path) 
 }  // namespace
 
 std::filesystem::path cli_config_path(const std::optional<std::string>& home) {
-  return std::filesystem::path(home.value_or("/tmp")) / ".tarvel" / "config.json";
+  return platform::path_from_utf8(home.value_or("/tmp")) / ".tarvel" / "config.json";
 }
 
 std::filesystem::path cli_config_path_from_environment() {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || !url::is_valid_utf8(home)) {
+  const auto home = platform::environment_variable("HOME");
+  if (!home || !url::is_valid_utf8(*home)) {
     return cli_config_path(std::nullopt);
   }
-  return cli_config_path(std::string(home));
+  return cli_config_path(home);
 }
 
 std::expected<CliConfig, std::string> parse_cli_config(std::string_view text) {

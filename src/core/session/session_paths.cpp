@@ -1,8 +1,8 @@
 #include "core/session/session_paths.hpp"
 
-#include <cstdlib>
 #include <string>
 
+#include "platform/program_environment.hpp"
 #include "platform/user_dirs.hpp"
 
 namespace tarvel::session {
@@ -13,8 +13,8 @@ constexpr const char* kStem = "tarvel-session.";
 }  // namespace
 
 std::filesystem::path session_runtime_dir() {
-  if (const char* dir = std::getenv("TARVEL_SESSION_RUNTIME_DIR"); dir != nullptr) {
-    return *dir == '\0' ? std::filesystem::path(".") : std::filesystem::path(dir);
+  if (const auto dir = platform::environment_variable("TARVEL_SESSION_RUNTIME_DIR")) {
+    return dir->empty() ? std::filesystem::path(".") : platform::path_from_utf8(*dir);
   }
   const auto home = platform::home_directory().value_or(".");
   return home / ".tarvel" / "runtime";

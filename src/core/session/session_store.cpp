@@ -10,6 +10,7 @@
 #include "core/session/session_lock.hpp"
 #include "core/session/session_paths.hpp"
 #include "platform/clock.hpp"
+#include "platform/file_replace.hpp"
 #include "platform/private_file.hpp"
 
 namespace tarvel::session {
@@ -144,10 +145,8 @@ std::expected<void, std::string> clear_session_credential(const SessionStoreOpti
       !marked) {
     return std::unexpected(marked.error());
   }
-  std::error_code ec;
-  std::filesystem::remove(paths.session_file, ec);
-  if (ec) {
-    return std::unexpected(io_error(paths.session_file.string() + ": " + ec.message()));
+  if (auto removed = platform::remove_file(paths.session_file); !removed) {
+    return std::unexpected(io_error(removed.error()));
   }
   append_logout_record(paths, now_or_zero(options));
   return {};

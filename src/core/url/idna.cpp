@@ -85,7 +85,11 @@ std::expected<std::string, std::string> label_to_ascii(std::u32string_view label
 #else
 
 // The Windows cross build has no libidn2 yet: "xn--" labels pass as they are (lower-cased)
-// and other international names are refused.
+// and other international names are refused. Windows' own IdnToAscii is no substitute: under
+// Wine it maps transitionally ("faß" becomes "fass", "ς" becomes "σ"), removes joiners instead
+// of checking their context and lets "xn--" labels through that are not valid Punycode;
+// Windows itself documents IDNA2008 code point rules, which refuse symbols such as "☃" that
+// browsers accept. A wrong address is worse than a refused one.
 std::expected<std::string, std::string> label_to_ascii(std::u32string_view label) {
   if (!is_ascii(label)) {
     return std::unexpected("international domain names are not available in this build");

@@ -38,4 +38,11 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& from,
   return {};
 }
 
+std::expected<void, std::string> remove_file(const std::filesystem::path& file) {
+  if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+    return std::unexpected(failure(file, errno));
+  }
+  return {};
+}
+
 }  // namespace tarvel::platform

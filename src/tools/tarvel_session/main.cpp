@@ -16,6 +16,7 @@
 #include "core/json/strict_json.hpp"
 #include "core/session/session_store.hpp"
 #include "core/session/session_watcher.hpp"
+#include "platform/program_environment.hpp"
 
 namespace {
 
@@ -68,16 +69,15 @@ std::optional<std::chrono::milliseconds> parse_interval(std::string_view text) {
   return std::chrono::milliseconds(ms);
 }
 
-std::optional<Invocation> parse_args(const std::vector<std::string_view>& args,
-                                     std::string& error) {
+std::optional<Invocation> parse_args(const std::vector<std::string>& args, std::string& error) {
   Invocation inv;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const auto arg = args[i];
+    const std::string_view arg = args[i];
     const bool has_value = i + 1 < args.size();
     if (arg == "--help" || arg == "-h") {
       inv.help = true;
     } else if (arg == "--runtime-dir" && has_value) {
-      inv.runtime_dir = std::filesystem::path(args[++i]);
+      inv.runtime_dir = tarvel::platform::path_from_utf8(args[++i]);
     } else if (arg == "--interval" && has_value) {
       const auto interval = parse_interval(args[++i]);
       if (!interval) {
@@ -147,7 +147,7 @@ int run_clear(const SessionStoreOptions& options) {
             std::cout << event << ' ' << payload << std::endl;  // flushed: read line by line
           },
   });
-  std::cerr << "watching " << options.runtime_dir().string() << '\n';
+  std::cerr << "watching " << tarvel::platform::path_to_utf8(options.runtime_dir()) << '\n';
   // Runs until the process is stopped, like the desktop program's watcher.
   for (;;) {
     std::this_thread::sleep_for(std::chrono::hours(1));
@@ -157,8 +157,10 @@ int run_clear(const SessionStoreOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Other programs read and write these streams: the same bytes on every system.
+  tarvel::platform::use_binary_standard_streams();
   std::string error;
-  const auto inv = parse_args(std::vector<std::string_view>(argv + 1, argv + argc), error);
+  const auto inv = parse_args(tarvel::platform::program_arguments(argc, argv), error);
   if (!inv) {
     return fail("tarvel-session: " + error + " (see --help)", kBadInput);
   }

@@ -21,8 +21,12 @@ TEST(CliConfigPath, ReadsHomeFromTheEnvironment) {
 
   setenv("HOME", "/srv/op", 1);
   EXPECT_EQ(cli_config_path_from_environment(), "/srv/op/.tarvel/config.json");
+#ifndef _WIN32
+  // Windows keeps the environment in UTF-16, so it never holds bytes that are not UTF-8: this
+  // byte, set through the code-page call, arrives as the letter it stands for there.
   setenv("HOME", "/srv/\xFF", 1);  // not UTF-8
   EXPECT_EQ(cli_config_path_from_environment(), "/tmp/.tarvel/config.json");
+#endif
   unsetenv("HOME");
   EXPECT_EQ(cli_config_path_from_environment(), "/tmp/.tarvel/config.json");
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "core/session/session_test_support.hpp"
 
@@ -63,6 +65,14 @@ TEST(FileLock, DiesWithTheProcessThatHeldIt) {
   LockHolder other(file);
   ASSERT_TRUE(other.holds());
   other.kill();
+#ifdef _WIN32
+  // Windows frees the locks of a terminated process "eventually", as resources allow; Wine
+  // frees them at once. Either way it must happen within the store's 5 s lock budget.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!FileLock::try_lock(file) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+#endif
   EXPECT_TRUE(FileLock::try_lock(file).has_value());
 }
 

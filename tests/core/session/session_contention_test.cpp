@@ -1,14 +1,11 @@
 // Several processes writing and logging out at once while this process keeps reading the
 // files without a lock, as the watcher and the console do.
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,43 +23,32 @@ namespace {
 namespace fs = std::filesystem;
 using testing::read_text;
 using testing::TempDir;
-using testing::write_request;
 
-// Forks one child per body; each child runs its body and exits with its result.
+// Starts one test child per job (see session_test_child.cpp); each exits with its result.
 class Workers {
  public:
-  explicit Workers(const std::vector<std::function<int()>>& bodies) {
-    for (const auto& body : bodies) {
-      const pid_t pid = ::fork();
-      if (pid == 0) {
-        ::_exit(body());
-      }
-      if (pid > 0) {
-        running_.push_back(pid);
-      } else {
-        ++failed_;
-      }
+  explicit Workers(const std::vector<std::vector<std::string>>& jobs) {
+    for (const auto& job : jobs) {
+      running_.push_back(testing::start_store_child(job));
     }
   }
 
   // Collects children that have finished; true while any is left.
   bool running() {
-    std::erase_if(running_, [this](pid_t pid) {
-      int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) != pid) {
-        return false;
-      }
-      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::erase_if(running_, [this](const auto& child) {
+      const auto status = child->try_wait();
+      if (status && *status != 0) {
         ++failed_;
+        ADD_FAILURE() << "a worker ended with " << *status << ": " << child->wait().err;
       }
-      return true;
+      return status.has_value();
     });
     return !running_.empty();
   }
   int failed() const { return failed_; }
 
  private:
-  std::vector<pid_t> running_;
+  std::vector<std::unique_ptr<tarvel::testing::Subprocess>> running_;
   int failed_ = 0;
 };
 
@@ -89,56 +75,21 @@ Observation observe(const SessionPaths& paths) {
   return {true, parsed.has_value(), parsed.value_or(Session{})};
 }
 
-// The lock is not fair: under heavy load a writer may miss it for its whole 5 s budget.
-// Like the console, the workers then simply try again.
-std::expected<void, std::string> retry_while_busy(
-    const std::function<std::expected<void, std::string>()>& command) {
-  for (int attempt = 0;; ++attempt) {
-    auto result = command();
-    if (result || result.error() != "session lock busy" || attempt == 10) {
-      return result;
-    }
-  }
-}
-
 TEST(SessionContention, GuardedIncrementsFromFourProcessesAreNeverLost) {
   constexpr int kProcesses = 4;
   constexpr int kIncrements = 15;
   TempDir tmp;
   const SessionPaths paths(tmp.path());
-  const auto options = real_clock_options(tmp.path());
 
   // Each success claims one step of a counter kept in "expiresAt"; the guard must refuse
   // every write based on a state another process has already replaced.
-  auto incrementer = [&](int id) {
-    return [&, id] {
-      for (int done = 0, attempts = 0; done < kIncrements;) {
-        if (++attempts > 100000) {
-          return 2;
-        }
-        const auto view = *read_session_credential(options);
-        const std::int64_t n = view ? view->expires_at : 0;
-        auto r = write_request("n" + std::to_string(n + 1) + "-p" + std::to_string(id), "r", n + 1,
-                               "counter");
-        r.expected_session = view ? SessionWriteGuard{view->access_token, view->refresh_token,
-                                                      view->user_key, view->updated_at}
-                                  : SessionWriteGuard{};
-        const auto result = write_session_credential(r, options);
-        if (result) {
-          ++done;
-        } else if (result.error() != "session changed" && result.error() != "session lock busy") {
-          return 3;
-        }
-      }
-      return 0;
-    };
-  };
-  std::vector<std::function<int()>> bodies;
+  std::vector<std::vector<std::string>> jobs;
   for (int i = 0; i < kProcesses; ++i) {
-    bodies.push_back(incrementer(i));
+    jobs.push_back(
+        {"increment", tmp.path().string(), std::to_string(i), std::to_string(kIncrements)});
   }
 
-  Workers workers(bodies);
+  Workers workers(jobs);
   std::int64_t last = 0;
   int reads = 0;
   while (workers.running()) {
@@ -164,29 +115,12 @@ TEST(SessionContention, WritersAndLogoutsNeverExposeAPartialFile) {
   const SessionPaths paths(tmp.path());
   const auto options = real_clock_options(tmp.path());
 
-  auto writer = [&](std::string user) {
-    return [&, user] {
-      for (int i = 1; i <= kRounds; ++i) {
-        if (!retry_while_busy([&] {
-              return write_session_credential(write_request(user + std::to_string(i), "r", i, user),
-                                              options);
-            })) {
-          return 1;
-        }
-      }
-      return 0;
-    };
-  };
-  auto clearer = [&] {
-    for (int i = 0; i < kRounds; ++i) {
-      if (!retry_while_busy([&] { return clear_session_credential(options); })) {
-        return 1;
-      }
-    }
-    return 0;
-  };
-
-  Workers workers({writer("w0"), writer("w1"), clearer, clearer});
+  const auto dir = tmp.path().string();
+  const auto rounds = std::to_string(kRounds);
+  Workers workers({{"write", dir, "w0", rounds},
+                   {"write", dir, "w1", rounds},
+                   {"clear", dir, rounds},
+                   {"clear", dir, rounds}});
   std::set<std::string> users_seen;
   while (workers.running()) {
     const auto seen = observe(paths);

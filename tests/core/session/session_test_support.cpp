@@ -1,16 +1,12 @@
 #include "core/session/session_test_support.hpp"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/file_lock.hpp"
+#include "support/subprocess.hpp"
 
 namespace tarvel::session::testing {
 
@@ -56,32 +52,17 @@ SessionWriteRequest write_request(std::string access, std::string refresh, std::
   return request;
 }
 
-LockHolder::LockHolder(const std::filesystem::path& lock_file) {
-  int ready[2];
-  int release[2];
-  if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
-  child_ = ::fork();
-  if (child_ < 0) {
-    throw std::runtime_error("fork failed");
-  }
-  if (child_ == 0) {
-    ::close(ready[0]);
-    ::close(release[1]);
-    auto lock = platform::FileLock::try_lock(lock_file);
-    const char status = lock ? '1' : '0';
-    (void)!::write(ready[1], &status, 1);
-    char ignored = 0;
-    (void)!::read(release[0], &ignored, 1);  // returns at EOF: the parent let go
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  ::close(release[0]);
-  release_fd_ = release[1];
-  char status = '0';
-  holds_ = ::read(ready[0], &status, 1) == 1 && status == '1';
-  ::close(ready[0]);
+std::unique_ptr<tarvel::testing::Subprocess> start_store_child(
+    const std::vector<std::string>& args) {
+  std::vector<std::string> argv{tarvel::testing::sibling_program("session_test_child").string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return std::make_unique<tarvel::testing::Subprocess>(argv);
+}
+
+LockHolder::LockHolder(const std::filesystem::path& lock_file)
+    : child_(start_store_child({"hold-lock", lock_file.string()})) {
+  // A slow start under Wine or a loaded machine takes seconds, not minutes.
+  holds_ = child_->read_out_line(std::chrono::minutes(1)) == "held";
 }
 
 LockHolder::~LockHolder() {
@@ -89,25 +70,16 @@ LockHolder::~LockHolder() {
 }
 
 void LockHolder::release() {
-  if (release_fd_ >= 0) {
-    ::close(release_fd_);
-    release_fd_ = -1;
+  if (child_) {
+    child_->wait();  // closing its input tells it to let go
+    child_.reset();
   }
-  reap();
 }
 
 void LockHolder::kill() {
-  if (child_ > 0) {
-    ::kill(child_, SIGKILL);
-  }
-  release();
-}
-
-void LockHolder::reap() {
-  if (child_ > 0) {
-    int status = 0;
-    ::waitpid(child_, &status, 0);
-    child_ = -1;
+  if (child_) {
+    child_->terminate();
+    child_.reset();
   }
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 // Helpers shared by the session store tests: a private runtime directory per test, file
-// access, and a child process that holds the session lock.
-
-#include <sys/types.h>
+// access, and child processes that work on the same store.
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/session/session_paths.hpp"
 #include "core/session/session_store.hpp"
+#include "support/subprocess.hpp"
 
 namespace tarvel::session::testing {
 
@@ -36,7 +37,11 @@ SessionStoreOptions store_options(const std::filesystem::path& dir, std::int64_t
 SessionWriteRequest write_request(std::string access, std::string refresh, std::int64_t expires,
                                   std::optional<std::string> user_key = std::nullopt);
 
-// A forked child that takes the lock on `lock_file` and keeps it until release() or
+// Starts the store's test child program (session_test_child.cpp) with these arguments.
+std::unique_ptr<tarvel::testing::Subprocess> start_store_child(
+    const std::vector<std::string>& args);
+
+// A child process that takes the lock on `lock_file` and keeps it until release() or
 // destruction; kill() ends the child without releasing, as a crash would.
 class LockHolder {
  public:
@@ -50,10 +55,7 @@ class LockHolder {
   void kill();
 
  private:
-  void reap();
-
-  pid_t child_ = -1;
-  int release_fd_ = -1;
+  std::unique_ptr<tarvel::testing::Subprocess> child_;
   bool holds_ = false;
 };
 

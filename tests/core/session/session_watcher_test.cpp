@@ -289,5 +289,17 @@ TEST(SessionWatcherTiming, ReportsAnotherWriterWithinAFewIntervals) {
   EXPECT_EQ(log.take(), (std::vector<std::string>{kChanged, identity("\"u\"")}));
 }
 
+TEST(SessionWatcherTiming, ReportsAWriteOfAnotherProcess) {
+  TempDir tmp;
+  EventLog log;
+  const SessionWatcher watcher({.runtime_dir = [dir = tmp.path()] { return dir; },
+                                .interval = std::chrono::milliseconds(20),
+                                .sink = log.sink()});
+  const auto writer = testing::start_store_child({"write", tmp.path().string(), "other", "1"});
+  ASSERT_EQ(writer->wait().status, 0);
+  ASSERT_TRUE(log.wait_for(2, std::chrono::seconds(5)));
+  EXPECT_EQ(log.take(), (std::vector<std::string>{kChanged, identity("\"other\"")}));
+}
+
 }  // namespace
 }  // namespace tarvel::session

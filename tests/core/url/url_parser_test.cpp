@@ -232,6 +232,8 @@ TEST(UrlParser, SpacesAtTheEndOfAnOpaquePath) {
       {"data:space  #fragment", "data:space %20#fragment"},
       {"sc:space  #fragment", "sc:space %20#fragment"},
       {"non-special:opaque \t\t  \t#hi", "non-special:opaque  %20#hi"},
+      {"non-special:opaque  ?hi", "non-special:opaque %20?hi"},
+      {"non-special:opaque  #hi", "non-special:opaque %20#hi"},
       {"lolscheme:x x#x x", "lolscheme:x x#x%20x"},
       {"a:\t foo.com", "a: foo.com"},
       {"sc:a  ", "sc:a"},

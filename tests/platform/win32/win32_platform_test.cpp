@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <string>
 
+#include "core/cli_config/cli_config.hpp"
 #include "core/session/session_paths.hpp"
 #include "platform/file_lock.hpp"
 #include "platform/file_replace.hpp"
 #include "platform/private_file.hpp"
+#include "platform/program_environment.hpp"
 #include "platform/user_dirs.hpp"
 
 namespace {
@@ -237,6 +239,24 @@ TEST(Win32ProfileFolder, IsTheKnownFolderAndHoldsTheRuntimeDirectory) {
   if (original) {
     ::_putenv_s("TARVEL_SESSION_RUNTIME_DIR", original->c_str());
   }
+}
+
+// Values Windows holds in UTF-16 reach the program whole, not through the ANSI code page.
+TEST(Win32Environment, OverridesKeepNonAsciiCharacters) {
+  const fs::path runtime = L"C:\\用户\\Ünï\\运行";
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"TARVEL_SESSION_RUNTIME_DIR", runtime.c_str()));
+  EXPECT_EQ(session::session_runtime_dir(), runtime);
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"TARVEL_SESSION_RUNTIME_DIR", L""));
+  EXPECT_EQ(session::session_runtime_dir(), fs::path("."));
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"TARVEL_SESSION_RUNTIME_DIR", nullptr));
+  EXPECT_NE(session::session_runtime_dir(), fs::path("."));
+
+  const auto saved_home = platform::environment_variable("HOME");
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"HOME", L"D:\\张三"));
+  EXPECT_EQ(cli_config::cli_config_path_from_environment(),
+            fs::path(L"D:\\张三\\.tarvel\\config.json"));
+  ::SetEnvironmentVariableW(L"HOME",
+                            saved_home ? platform::path_from_utf8(*saved_home).c_str() : nullptr);
 }
 
 }  // namespace

@@ -88,6 +88,25 @@ TEST(AgentLogs, AnUnreachableAgentIsReadFromItsStoredCopyUntilItIsBack) {
                              [](const LogLine& a, const LogLine& b) { return a.ts < b.ts; }));
 }
 
+TEST(AgentLogs, AStoppedAgentWritesNothingAndItsStoredCopyStays) {
+  ClusterModel model("org-demo", "demo", 11, kStart);
+  const std::string id = first_online(model);
+  ASSERT_TRUE(model.set_node_log_rate(id, 50.0));
+  ASSERT_TRUE(model.drain_node(id));
+  ASSERT_TRUE(run_until(
+      model, [&] { return model.nodes().at(id).status == NodeStatus::Offline; }, 30 * kMinute));
+
+  const auto stored = read_logs(model, id);
+  ASSERT_FALSE(stored.empty());
+  EXPECT_EQ(ambient_log_rate(model.nodes().at(id)), 0.0);
+  model.advance(model.now() + 30 * kSecond);
+  ASSERT_EQ(model.nodes().at(id).status, NodeStatus::Offline);
+  const auto later = read_logs(model, id);
+  ASSERT_EQ(later.size(), stored.size());
+  EXPECT_EQ(later.back().ts, stored.back().ts);
+  EXPECT_EQ(later.back().message, stored.back().message);
+}
+
 TEST(AgentLogs, EachComponentWritesItsLoggersLevelWords) {
   ClusterModel model("org-demo", "demo", 9, kStart);
   const std::string id = first_online(model);

@@ -1,9 +1,10 @@
 #pragma once
-// Starts a program with pipes on its standard streams, for tests that drive a built tool.
-
-#include <sys/types.h>
+// Starts a program with pipes on its standard streams, for tests that drive a built tool or
+// need a second process (posix_spawn on Linux, CreateProcessW on Windows).
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,8 +19,8 @@ struct Finished {
 
 class Subprocess {
  public:
-  // `env` entries ("NAME=value") are added to this process's environment, replacing
-  // variables of the same name.
+  // `argv[0]` is the program's path. `env` entries ("NAME=value") are added to this process's
+  // environment, replacing variables of the same name. Arguments and values are UTF-8.
   Subprocess(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
   ~Subprocess();
   Subprocess(const Subprocess&) = delete;
@@ -30,18 +31,25 @@ class Subprocess {
   // end of stream.
   std::optional<std::string> read_out_line(std::chrono::milliseconds timeout);
   std::optional<std::string> read_err_line(std::chrono::milliseconds timeout);
-  // Waits for the end and collects what is left on both streams.
+  // The exit status once the program has ended, without waiting; nullopt while it runs.
+  std::optional<int> try_wait();
+  // Waits for the end and collects what is left on both streams (the status stays -1 when
+  // try_wait() has already taken it).
   Finished wait();
+  // Ends the program at once, as a crash would: nothing of it runs any more.
   void terminate();
 
  private:
-  std::optional<std::string> read_line(int fd, std::string& buffer,
+  // A process id or descriptor on Linux, a HANDLE on Windows; -1 when there is none.
+  using Native = std::intptr_t;
+
+  std::optional<std::string> read_line(Native stream, std::string& buffer,
                                        std::chrono::milliseconds timeout);
 
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-  int err_ = -1;
+  Native process_ = -1;
+  Native in_ = -1;
+  Native out_ = -1;
+  Native err_ = -1;
   std::string out_buffer_;
   std::string err_buffer_;
 };
@@ -49,5 +57,8 @@ class Subprocess {
 // Runs the program to its end with `input` on standard input.
 Finished run(const std::vector<std::string>& argv, const std::string& input = {},
              const std::vector<std::string>& env = {});
+
+// A program built into the same folder as the running test program.
+std::filesystem::path sibling_program(const std::string& name);
 
 }  // namespace tarvel::testing

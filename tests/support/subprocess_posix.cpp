@@ -1,4 +1,4 @@
-#include "tools/subprocess.hpp"
+#include "support/subprocess.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -65,8 +65,9 @@ Subprocess::Subprocess(const std::vector<std::string>& argv, const std::vector<s
   auto envs = merged_environment(env);
   auto arg_ptrs = c_strings(args);
   auto env_ptrs = c_strings(envs);
+  pid_t pid = -1;
   const int rc =
-      ::posix_spawn(&pid_, args[0].c_str(), &actions, nullptr, arg_ptrs.data(), env_ptrs.data());
+      ::posix_spawn(&pid, args[0].c_str(), &actions, nullptr, arg_ptrs.data(), env_ptrs.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(in[0]);
   ::close(out[1]);
@@ -74,19 +75,17 @@ Subprocess::Subprocess(const std::vector<std::string>& argv, const std::vector<s
   in_ = in[1];
   out_ = out[0];
   err_ = err[0];
+  process_ = pid;
   if (rc != 0) {
-    pid_ = -1;
     throw std::runtime_error("cannot start " + argv[0]);
   }
 }
 
 Subprocess::~Subprocess() {
-  if (pid_ > 0) {
-    terminate();
-  }
-  for (int fd : {in_, out_, err_}) {
+  terminate();
+  for (const Native fd : {in_, out_, err_}) {
     if (fd >= 0) {
-      ::close(fd);
+      ::close(static_cast<int>(fd));
     }
   }
 }
@@ -98,19 +97,20 @@ void Subprocess::close_input(const std::string& text) {
   const char* data = text.data();
   std::size_t left = text.size();
   while (left > 0) {
-    const ssize_t n = ::write(in_, data, left);
+    const ssize_t n = ::write(static_cast<int>(in_), data, left);
     if (n <= 0) {
       break;
     }
     data += n;
     left -= static_cast<std::size_t>(n);
   }
-  ::close(in_);
+  ::close(static_cast<int>(in_));
   in_ = -1;
 }
 
-std::optional<std::string> Subprocess::read_line(int fd, std::string& buffer,
+std::optional<std::string> Subprocess::read_line(Native stream, std::string& buffer,
                                                  std::chrono::milliseconds timeout) {
+  const int fd = static_cast<int>(stream);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     if (const auto nl = buffer.find('\n'); nl != std::string::npos) {
@@ -144,34 +144,41 @@ std::optional<std::string> Subprocess::read_err_line(std::chrono::milliseconds t
   return read_line(err_, err_buffer_, timeout);
 }
 
+std::optional<int> Subprocess::try_wait() {
+  if (process_ < 0) {
+    return std::nullopt;
+  }
+  int status = 0;
+  if (::waitpid(static_cast<pid_t>(process_), &status, WNOHANG) != process_) {
+    return std::nullopt;
+  }
+  process_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 Finished Subprocess::wait() {
   close_input();
   Finished done;
   done.out = std::move(out_buffer_);
   done.err = std::move(err_buffer_);
-  drain(out_, done.out);
-  drain(err_, done.err);
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
-  pid_ = -1;
-  done.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  drain(static_cast<int>(out_), done.out);
+  drain(static_cast<int>(err_), done.err);
+  if (process_ > 0) {
+    int status = 0;
+    ::waitpid(static_cast<pid_t>(process_), &status, 0);
+    process_ = -1;
+    done.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
   return done;
 }
 
 void Subprocess::terminate() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
+  if (process_ > 0) {
+    ::kill(static_cast<pid_t>(process_), SIGKILL);
     int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
+    ::waitpid(static_cast<pid_t>(process_), &status, 0);
+    process_ = -1;
   }
-}
-
-Finished run(const std::vector<std::string>& argv, const std::string& input,
-             const std::vector<std::string>& env) {
-  Subprocess process(argv, env);
-  process.close_input(input);
-  return process.wait();
 }
 
 }  // namespace tarvel::testing
