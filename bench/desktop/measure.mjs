@@ -149,6 +149,9 @@ const submitScript = `
     }
   });
   window.__benchObserver.observe(document.documentElement, { childList: true, subtree: true, characterData: true });
+  // The form asks whether to keep the password (a blocking confirm): the operator declines, at
+  // once, in both programs; unanswered, it held Chromium's page on the sign-in screen.
+  window.confirm = () => false;
   window.__benchSubmittedAt = performance.now();
   submit.click();
   return 'clicked';`;
@@ -240,8 +243,8 @@ function cdp(port) {
       socket.close();
     }
   };
-  // Evaluations hang once the console is signed in, so the page address and the dashboard's time
-  // (written into the title) are read from the target list.
+  // The page address and the dashboard's time (written into the title) come from the target
+  // list, which answers even while the page is blocked.
   const signedIn = async () => {
     const targets = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
     const url = targets.find((t) => t.type === 'page')?.url ?? '';
