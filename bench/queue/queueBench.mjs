@@ -5,6 +5,8 @@
 // Measures, with Debian's Chromium driving the built console:
 //   - requests per second the queue sends for its task lists during the burst,
 //   - the longest main-thread task (PerformanceObserver "longtask") during the burst,
+//   - the CPU time the page's renderer process spent during the burst (less sensitive than
+//     wall-time figures to other work on the machine),
 //   - the JS heap (after a forced collection) once a minute for the whole run.
 // Needs TARVEL_SIM_BIN (default build/release/bin/tarvel-core-sim) and a console built with
 // the same-origin API base in TARVEL_BENCH_CONSOLE_DIR (default build/console-e2e).
@@ -74,6 +76,11 @@ const recordLongTasks = () => {
   }).observe({ type: "longtask", buffered: true });
 };
 
+async function rendererCpuSeconds(browserCdp) {
+  const { processInfo } = await browserCdp.send("SystemInfo.getProcessInfo");
+  return processInfo.filter((p) => p.type === "renderer").reduce((sum, p) => sum + p.cpuTime, 0);
+}
+
 async function heapBytes(cdp) {
   await cdp.send("HeapProfiler.collectGarbage");
   const { usedSize } = await cdp.send("Runtime.getHeapUsage");
@@ -103,15 +110,18 @@ try {
   await page.goto(`${sim.baseUrl}/tasks/live`);
   await page.locator("[data-task-id]").first().waitFor();
   const cdp = await page.context().newCDPSession(page);
+  const browserCdp = await browser.newBrowserCDPSession();
   await page.waitForTimeout(5_000);
 
   const heap = [{ minute: 0, bytes: await heapBytes(cdp) }];
   const startedAt = Date.now();
   const pageStart = await page.evaluate(() => performance.now());
+  const cpuAtStart = await rendererCpuSeconds(browserCdp);
   await control(sim.baseUrl, { eventRate, org: "ent-demo" });
   console.log(`burst: ${eventRate} events/s for ${burstMs / 1000} s`);
   await page.waitForTimeout(burstMs);
   const pageBurstEnd = await page.evaluate(() => performance.now());
+  const burstCpuSeconds = (await rendererCpuSeconds(browserCdp)) - cpuAtStart;
   const burstRequests = requests.filter((r) => r.at >= startedAt && r.at < startedAt + burstMs);
   const perSecond = new Map();
   for (const r of burstRequests) {
@@ -133,6 +143,7 @@ try {
     busiestSecond: Math.max(0, ...perSecond.values()),
     longTasks: burstLongTasks.length,
     longestTaskMs: Math.round(Math.max(0, ...burstLongTasks.map((t) => t.duration))),
+    rendererCpuSeconds: +burstCpuSeconds.toFixed(1),
     simulatorStats: stats,
   };
   console.log(JSON.stringify(burst));
@@ -142,7 +153,7 @@ try {
     const wait = startedAt + minute * 60_000 - Date.now();
     if (wait > 0) await page.waitForTimeout(wait);
     heap.push({ minute, bytes: await heapBytes(cdp) });
-    console.log(`minute ${minute}: heap ${(heap.at(-1).bytes / 1048576).toFixed(1)} MiB, rows ${await page.locator("[data-task-id]").count()}`);
+    console.log(`minute ${minute}: heap ${(heap.at(-1).bytes / 1048576).toFixed(1)} MiB, rows drawn ${await page.locator("[data-task-id]").count()}`);
   }
   await control(sim.baseUrl, { eventRate: 0, org: "ent-demo" });
   const allLongTasks = await page.evaluate(() => window.__longTasks);

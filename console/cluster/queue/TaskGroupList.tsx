@@ -1,9 +1,18 @@
 import { Skeleton } from "@heroui/react";
+import { defaultRangeExtractor, type Range, useVirtualizer } from "@tanstack/react-virtual";
 import { Inbox } from "lucide-react";
+import { type FocusEvent, memo, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { EmptyState, RecordBoundary, UNREADABLE_RECORD } from "../../frame/ui";
 import type { TaskRecord } from "../api/types";
+import { scrollParent } from "./scrollParent";
+import { flattenGroups, windowGroups } from "./taskListWindow";
 import type { AgeGroup } from "./taskGrouping";
-import { TaskRow, type TaskRowActions } from "./TaskRow";
+import { TASK_ROW_HEIGHT, TaskRow, type TaskRowActions } from "./TaskRow";
+
+const HEADING_HEIGHT = 25;
+// Rows drawn beyond each edge of the view: keyboard focus and quick scrolling land on rows
+// that are already there.
+const OVERSCAN = 10;
 
 interface TaskGroupListProps {
   loading: boolean;
@@ -12,7 +21,8 @@ interface TaskGroupListProps {
   actions: TaskRowActions;
 }
 
-export function TaskGroupList({ loading, tasks, groups, actions }: TaskGroupListProps) {
+// The page renders again whenever a fetch starts or ends; the list only when its props change.
+export const TaskGroupList = memo(function TaskGroupList({ loading, tasks, groups, actions }: TaskGroupListProps) {
   if (loading) {
     return (
       <div aria-busy="true" className="space-y-2 p-3">
@@ -25,22 +35,109 @@ export function TaskGroupList({ loading, tasks, groups, actions }: TaskGroupList
   if (!tasks || tasks.length === 0) {
     return <EmptyState Icon={Inbox} title="暂无任务" description="当任务派发后,事件会自动冒泡到这里(SSE 实时)" />;
   }
+  return <WindowedGroups groups={groups} actions={actions} />;
+});
+
+/**
+ * A row with its own error boundary. It renders again only when its task record changes: the
+ * cached list keeps unchanged records identical between fetches (see shareTasksById), and the
+ * actions are stable.
+ */
+const QueueRow = memo(function QueueRow({ task, actions }: { task: TaskRecord; actions: TaskRowActions }) {
   return (
-    <div>
-      {groups.map((group) => (
+    <RecordBoundary
+      record={task}
+      fallback={<div className="border-b border-divider px-3 py-1.5 text-xs text-danger">{`${UNREADABLE_RECORD} · ${String(task.id)}`}</div>}
+    >
+      <TaskRow task={task} actions={actions} />
+    </RecordBoundary>
+  );
+});
+
+/**
+ * The groups with only the rows near the view in the page; the rest are stood in for by their
+ * height, so the page scrolls as if all were there. Headings are always drawn, which keeps
+ * them pinned while their rows scroll. The row that last had the keyboard focus stays drawn
+ * wherever it moves, so focus is neither lost to the page nor lost when a drawer closes.
+ * Without a scrolling container (no layout, as in tests) every row is drawn.
+ */
+function WindowedGroups({ groups, actions }: { groups: AgeGroup[]; actions: TaskRowActions }) {
+  const listRef = useRef<HTMLDivElement>(null);
+  // undefined until the list has been placed in the page, null when no container scrolls it.
+  const [scroller, setScroller] = useState<HTMLElement | null | undefined>(undefined);
+  const [listTop, setListTop] = useState(0);
+  const [focusedId, setFocusedId] = useState<string | null>(null);
+  const flat = useMemo(() => flattenGroups(groups), [groups]);
+
+  useLayoutEffect(() => {
+    if (listRef.current) setScroller(scrollParent(listRef.current));
+  }, []);
+
+  // Where the list begins inside the scrolled content. It moves when what is above it changes
+  // height (an error panel appears, the toolbar wraps), and so does the page around it.
+  useLayoutEffect(() => {
+    const list = listRef.current;
+    if (!scroller || !list) return undefined;
+    const measure = () => {
+      const top = Math.round(list.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop);
+      setListTop((previous) => (previous === top ? previous : top));
+    };
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(scroller.firstElementChild ?? scroller);
+    return () => observer.disconnect();
+  }, [scroller]);
+
+  const focusedIndex = focusedId === null ? undefined : flat.indexOfTask.get(focusedId);
+  const rangeExtractor = useCallback(
+    (range: Range) => {
+      const indexes = defaultRangeExtractor(range);
+      if (focusedIndex === undefined || indexes.includes(focusedIndex)) return indexes;
+      return [...indexes, focusedIndex].sort((a, b) => a - b);
+    },
+    [focusedIndex],
+  );
+  const getItemKey = useCallback((index: number) => flat.keys[index]!, [flat]);
+
+  const virtualizer = useVirtualizer({
+    count: flat.keys.length,
+    getScrollElement: () => scroller ?? null,
+    estimateSize: (index) => (flat.headings.has(index) ? HEADING_HEIGHT : TASK_ROW_HEIGHT),
+    getItemKey,
+    overscan: OVERSCAN,
+    scrollMargin: listTop,
+    rangeExtractor,
+    enabled: Boolean(scroller),
+  });
+
+  let drawn: ReadonlySet<number> | undefined;
+  if (scroller === undefined) drawn = new Set();
+  else if (scroller !== null) drawn = new Set(virtualizer.getVirtualItems().map((item) => item.index));
+  const windows = windowGroups(groups, drawn);
+
+  const onFocus = (event: FocusEvent) => {
+    const row = (event.target as HTMLElement).closest<HTMLElement>("[data-task-id]");
+    if (row) setFocusedId(row.dataset["taskId"] ?? null);
+  };
+
+  return (
+    <div ref={listRef} onFocus={onFocus}>
+      {windows.map((group) => (
         <section key={group.heading} aria-label={group.heading}>
-          <h3 className="sticky top-0 z-10 border-b border-divider bg-content2 px-3 py-1 text-xs font-medium text-default-600">
-            {`${group.heading} · ${group.tasks.length}`}
+          <h3
+            ref={scroller ? virtualizer.measureElement : undefined}
+            data-index={group.headingIndex}
+            className="sticky top-0 z-10 border-b border-divider bg-content2 px-3 py-1 text-xs font-medium text-default-600"
+          >
+            {`${group.heading} · ${group.count}`}
           </h3>
-          {group.tasks.map((task) => (
-            <RecordBoundary
-              key={task.id}
-              record={task}
-              fallback={<div className="border-b border-divider px-3 py-1.5 text-xs text-danger">{`${UNREADABLE_RECORD} · ${String(task.id)}`}</div>}
-            >
-              <TaskRow task={task} actions={actions} />
-            </RecordBoundary>
-          ))}
+          {group.parts.map((part) =>
+            part.kind === "task" ? (
+              <QueueRow key={part.task.id} task={part.task} actions={actions} />
+            ) : (
+              <div key={`gap:${part.from}`} aria-hidden style={{ height: part.rows * TASK_ROW_HEIGHT }} />
+            ),
+          )}
         </section>
       ))}
     </div>

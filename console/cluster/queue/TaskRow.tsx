@@ -1,5 +1,5 @@
 import { ArrowRight, Ban, HelpCircle, RotateCcw } from "lucide-react";
-import { type KeyboardEvent, memo, type MouseEvent, type ReactNode } from "react";
+import type { KeyboardEvent, MouseEvent, ReactNode } from "react";
 import type { TaskRecord } from "../api/types";
 import { CopyButton } from "../components/CopyButton";
 import { RowTag } from "../components/RowTag";
@@ -44,12 +44,11 @@ function RowIconButton({ label, onPress, children }: { label: string; onPress: (
   );
 }
 
-/**
- * One task of the live queue. Rows re-render only when their task record changes:
- * the query cache keeps unchanged records identical between refetches. Rows out of view
- * skip layout and paint (content-visibility), which keeps 200 rows cheap under bursts.
- */
-export const TaskRow = memo(function TaskRow({ task, actions }: TaskRowProps) {
+/** Height of a row in pixels (h-9); the list stands in for rows out of view by this. */
+export const TASK_ROW_HEIGHT = 36;
+
+/** One task of the live queue. */
+export function TaskRow({ task, actions }: TaskRowProps) {
   const status = statusStyle(task.status);
   const account = accountText(task);
   const node = nodeText(task);
@@ -70,7 +69,7 @@ export const TaskRow = memo(function TaskRow({ task, actions }: TaskRowProps) {
       data-status={task.status}
       onClick={() => actions.open(task)}
       onKeyDown={onKeyDown}
-      className="group relative flex h-9 cursor-pointer items-center gap-2 border-b border-divider pl-3 pr-2 text-xs [contain-intrinsic-size:auto_36px] [content-visibility:auto] hover:bg-default-100"
+      className="group relative flex h-9 cursor-pointer items-center gap-2 border-b border-divider pl-3 pr-2 text-xs hover:bg-default-100"
     >
       <span className={`absolute inset-y-0 left-0 w-0.5 ${status.barClass}`} aria-hidden />
       <span className="w-16 shrink-0 font-mono tabular-nums text-default-500">{formatClock(rowTime(task), "--:--:--")}</span>
@@ -129,4 +128,4 @@ export const TaskRow = memo(function TaskRow({ task, actions }: TaskRowProps) {
       </span>
     </div>
   );
-});
+}

@@ -4,8 +4,11 @@ import { clusterApi } from "../api/clusterApi";
 import { clusterKeys, type TaskFilterKey } from "../api/queryKeys";
 import { TASK_EVENT_NAMES } from "../events/clusterEvents";
 import { useClusterEventStream } from "../events/useClusterEventStream";
+import type { TaskList } from "../api/types";
 import { createCoalescedRefetch } from "./coalescedRefetch";
+import { createEventCounter } from "./eventCounter";
 import { filterByKey } from "./queueFilters";
+import { shareTasksById } from "./shareTasksById";
 import { countTasks } from "./taskCounts";
 import { groupByAge } from "./taskGrouping";
 
@@ -33,21 +36,25 @@ export function useLiveQueueData(filter: TaskFilterKey) {
     queryKey: clusterKeys.timeline(filter),
     queryFn: ({ signal }) => clusterApi.listTasks({ status: statusParam, limit: MAIN_LIMIT }, { signal }),
     refetchInterval: REFRESH_MS,
+    structuralSharing: (previous, next) => shareTasksById(previous as TaskList | undefined, next as TaskList),
   });
   const counts = useQuery({
     queryKey: clusterKeys.timelineCounts(),
     queryFn: ({ signal }) => clusterApi.listTasks({ limit: COUNT_LIMIT }, { signal }),
     refetchInterval: REFRESH_MS,
     staleTime: 5_000,
+    // Only counted, never drawn: comparing 500 records with the previous answer costs more
+    // than counting them again.
+    structuralSharing: false,
   });
 
-  const [newEvents, setNewEvents] = useState(0);
+  const [newEvents] = useState(createEventCounter);
   const refetchers = useRef<{ main: () => void; counts: () => void } | null>(null);
   useEffect(() => {
     const mainRefetch = createCoalescedRefetch(() => {
       // Back-to-back fetches under a burst never pass through idle, so the counter
       // also restarts here, as each event-driven fetch begins.
-      setNewEvents(0);
+      newEvents.reset();
       return queryClient.invalidateQueries({ queryKey: clusterKeys.timelineAll(), predicate: notFailing });
     }, MAIN_MIN_INTERVAL_MS);
     const countRefetch = createCoalescedRefetch(
@@ -60,11 +67,11 @@ export function useLiveQueueData(filter: TaskFilterKey) {
       countRefetch.dispose();
       refetchers.current = null;
     };
-  }, [queryClient]);
+  }, [queryClient, newEvents]);
 
   useClusterEventStream((event) => {
     if (!TASK_EVENT_NAMES.has(event.type)) return;
-    setNewEvents((n) => n + 1);
+    newEvents.add();
     refetchers.current?.main();
     refetchers.current?.counts();
   });
@@ -72,9 +79,9 @@ export function useLiveQueueData(filter: TaskFilterKey) {
   // The counter restarts whenever the main list starts a fetch.
   const wasFetching = useRef(main.isFetching);
   useEffect(() => {
-    if (main.isFetching && !wasFetching.current) setNewEvents(0);
+    if (main.isFetching && !wasFetching.current) newEvents.reset();
     wasFetching.current = main.isFetching;
-  }, [main.isFetching]);
+  }, [main.isFetching, newEvents]);
 
   const tasks = main.data?.tasks;
   // Ages are measured when the list arrives, not as time passes.

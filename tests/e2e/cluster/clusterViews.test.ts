@@ -93,6 +93,43 @@ describe("live task queue", () => {
     await shot("queue-live");
   });
 
+  test("draws only the rows near the view; scrolling and Tab reach the rest, and a focused row stays", async () => {
+    await setPaused(true);
+    const { tasks } = await get<TaskList>("/buyer/cluster/tasks?limit=200");
+    expect(tasks.length, "the demo cluster lists more tasks than fit on one screen").toBeGreaterThan(80);
+    await page.goto(`${sim.baseUrl}/tasks/live`);
+    await page.locator("[data-task-id]").first().waitFor();
+    const drawnIds = () => page.locator("[data-task-id]").evaluateAll((rows) => rows.map((r) => r.getAttribute("data-task-id")!));
+    const atTop = await drawnIds();
+    expect(atTop.length).toBeLessThan(tasks.length);
+    // The headings still count every task.
+    const headingCounts = await page.locator("section h3").allInnerTexts();
+    expect(headingCounts.reduce((sum, text) => sum + Number(text.split(" · ")[1]), 0)).toBe(tasks.length);
+
+    const first = atTop[0]!;
+    await row(first).focus();
+    await page.locator("main").evaluate((main) => (main.scrollTop = main.scrollHeight));
+    await expect.poll(async () => (await drawnIds()).some((id) => !atTop.includes(id)), { timeout: 15_000 }).toBe(true);
+    const lastRow = page.locator("[data-task-id]").last();
+    const [box, main] = [await lastRow.boundingBox(), await page.locator("main").boundingBox()];
+    expect(box!.y + box!.height).toBeLessThanOrEqual(main!.y + main!.height + 1);
+    // Far out of view, the focused row is still in the page and still focused.
+    expect(await page.evaluate(() => document.activeElement?.getAttribute("data-task-id"))).toBe(first);
+
+    // From the first row, Tab walks on past the rows that were drawn at first.
+    await page.locator("main").evaluate((main) => (main.scrollTop = 0));
+    await row(first).focus();
+    const focusedTask = () => page.evaluate(() => document.activeElement?.closest("[data-task-id]")?.getAttribute("data-task-id"));
+    let reached: string | null | undefined;
+    for (let press = 0; press < 400 && (!reached || atTop.includes(reached)); press += 1) {
+      await page.keyboard.press("Tab");
+      reached = await focusedTask();
+      expect(reached, "focus stays in the list").toBeTruthy();
+    }
+    expect(atTop).not.toContain(reached);
+    await shot("queue-keyboard");
+  }, 180_000);
+
   test("dispatches a failed task again from its detail drawer and explains its node", async () => {
     const { tasks } = await get<TaskList>("/buyer/cluster/tasks?limit=200");
     const failed = tasks.find((t) => t.status === "failed" && t.buyerTaskId);
