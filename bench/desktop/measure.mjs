@@ -113,7 +113,8 @@ async function startSimulator() {
   return { sim, port };
 }
 
-// Signs in through the console's own form; the same script runs in both programs.
+// Signs in through the console's own form; the same script runs in both programs. Answers the
+// time from pressing 登录 to the dashboard showing numbers, in milliseconds.
 const signInScript = `
   const field = (sel) => document.querySelector(sel);
   const type = (el, value) => {
@@ -126,16 +127,40 @@ const signInScript = `
   if (!company || !account || !password) return 'form not ready';
   type(company, 'demo'); type(account, 'operator'); type(password, 'tarvel-demo');
   return 'typed';`;
+// Pressing 登录 notes the time and starts watching for the dashboard's headline numbers (every
+// tile holding a digit instead of the "—" placeholder). The sign-in moves to the dashboard
+// without reloading the document, so the observer sees it through.
 const submitScript = `
   const submit = document.querySelector('button[type="submit"]');
   if (!submit || submit.disabled) return 'not ready';
+  const showsNumbers = () => {
+    const cards = document.querySelector('[data-testid="summary-cards"]');
+    if (!cards || cards.children.length === 0) return false;
+    return [...cards.children].every((tile) => /\\d/.test(tile.querySelector('.min-w-0 > div')?.textContent ?? ''));
+  };
+  window.__benchDashboardAt = undefined;
+  window.__benchObserver?.disconnect();
+  window.__benchObserver = new MutationObserver(() => {
+    if (window.__benchDashboardAt === undefined && showsNumbers()) {
+      window.__benchDashboardAt = performance.now();
+      window.__benchObserver.disconnect();
+      // Also in the title, which Chromium's target list shows without evaluating anything.
+      document.title = 'bench-dashboard ' + (window.__benchDashboardAt - window.__benchSubmittedAt).toFixed(0);
+    }
+  });
+  window.__benchObserver.observe(document.documentElement, { childList: true, subtree: true, characterData: true });
+  // The form asks whether to keep the password (a blocking confirm): the operator declines, at
+  // once, in both programs; unanswered, it held Chromium's page on the sign-in screen.
+  window.confirm = () => false;
+  window.__benchSubmittedAt = performance.now();
   submit.click();
   return 'clicked';`;
+const dashboardScript = `return window.__benchDashboardAt === undefined ? null : window.__benchDashboardAt - window.__benchSubmittedAt;`;
 const signedInScript = `return location.pathname !== '/login' && !document.querySelector('input[autocomplete="current-password"]');`;
 
 // The form's widgets settle their state asynchronously: type, pause, submit, and try again
 // while the console still shows the sign-in screen.
-async function signIn(run, isSignedIn = () => run(signedInScript)) {
+async function signIn(run, isSignedIn = () => run(signedInScript), dashboardMs = () => run(dashboardScript)) {
   await waitFor('the sign-in form', async () => (await run(signInScript)) === 'typed', 20000);
   for (let attempt = 0; attempt < 5; attempt += 1) {
     await run(signInScript);
@@ -143,10 +168,10 @@ async function signIn(run, isSignedIn = () => run(signedInScript)) {
     await run(submitScript);
     try {
       await waitFor('the signed-in console', isSignedIn, 8000);
-      return;
     } catch {
-      // still on the sign-in screen
+      continue; // still on the sign-in screen
     }
+    return waitFor('the dashboard with numbers', dashboardMs, 30000, 50);
   }
   throw new Error('could not sign in through the form');
 }
@@ -175,7 +200,7 @@ async function desktopRound(port, round) {
   // Memory: signed in through the form, driven by WebDriver, then 30 s of normal running.
   const page = await WebDriverSession.start({ binary: path.join(bin, 'tarvel-buyer-cluster'), env });
   try {
-    await signIn(async (script) => page.execute(script));
+    const signInToDashboardMs = await signIn(async (script) => page.execute(script));
     await sleep(settleMs);
     const programPid = descendants(page.driver.pid).find((pid) => {
       try {
@@ -184,7 +209,12 @@ async function desktopRound(port, round) {
         return false;
       }
     });
-    return { startupMs: startup.ms, samples: startup.samples, memory: memoryOf(descendants(programPid)) };
+    return {
+      startupMs: startup.ms,
+      samples: startup.samples,
+      signInToDashboardMs,
+      memory: memoryOf(descendants(programPid)),
+    };
   } finally {
     await page.quit();
   }
@@ -213,13 +243,19 @@ function cdp(port) {
       socket.close();
     }
   };
-  // Evaluations hang once the console is signed in, so the page address is read from the target list.
+  // The page address and the dashboard's time (written into the title) come from the target
+  // list, which answers even while the page is blocked.
   const signedIn = async () => {
     const targets = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
     const url = targets.find((t) => t.type === 'page')?.url ?? '';
     return url.startsWith('http') && !new URL(url).pathname.startsWith('/login');
   };
-  return { run: (script) => evaluateOnce(script).catch(() => undefined), signedIn, close: () => {} };
+  const dashboardMs = async () => {
+    const targets = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
+    const title = targets.find((t) => t.type === 'page')?.title ?? '';
+    return title.startsWith('bench-dashboard ') ? Number(title.split(' ')[1]) : null;
+  };
+  return { run: (script) => evaluateOnce(script).catch(() => undefined), signedIn, dashboardMs, close: () => {} };
 }
 
 async function chromiumRound(port, round, signedIn) {
@@ -247,9 +283,9 @@ async function chromiumRound(port, round, signedIn) {
     }
     const devtools = cdp(debugPort);
     try {
-      await signIn(devtools.run, devtools.signedIn);
+      const signInToDashboardMs = await signIn(devtools.run, devtools.signedIn, devtools.dashboardMs);
       await sleep(settleMs);
-      return { memory: memoryOf(descendants(chromium.pid)) };
+      return { signInToDashboardMs, memory: memoryOf(descendants(chromium.pid)) };
     } finally {
       devtools.close();
     }
@@ -285,6 +321,7 @@ const summary = {};
 for (const [name, runs] of Object.entries(results)) {
   summary[name] = {
     startupMs: median(runs.map((r) => r.startupMs)),
+    signInToDashboardMs: median(runs.map((r) => r.signInToDashboardMs)),
     rssMiB: median(runs.map((r) => r.memory.rssMiB)),
     pssMiB: median(runs.map((r) => r.memory.pssMiB)),
     processes: runs.at(-1).memory.processes,
@@ -292,6 +329,7 @@ for (const [name, runs] of Object.entries(results)) {
 }
 summary.ratios = {
   startup: summary.desktop.startupMs / summary.chromium.startupMs,
+  signInToDashboard: summary.desktop.signInToDashboardMs / summary.chromium.signInToDashboardMs,
   rss: summary.desktop.rssMiB / summary.chromium.rssMiB,
   pss: summary.desktop.pssMiB / summary.chromium.pssMiB,
 };

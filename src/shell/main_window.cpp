@@ -2,6 +2,7 @@
 
 #include "logic/app_identity.hpp"
 #include "navigation_guard.hpp"
+#include "rendering_policy.hpp"
 #include "window_fitting.hpp"
 
 #include <string>
@@ -23,10 +24,39 @@ GtkWindow* find_window(GtkApplication* app, std::string_view label) {
   return nullptr;
 }
 
+void note_load_step(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer data) {
+  const auto* log = static_cast<const StartupLog*>(data);
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      log->note("page: load started");
+      break;
+    case WEBKIT_LOAD_REDIRECTED:
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+      log->note("page: committed");
+      break;
+    case WEBKIT_LOAD_FINISHED:
+      log->note("page: loaded");
+      break;
+  }
+}
+
+// The view draws before the page has anything to show, and a few times while the console
+// builds its first screen; the first draws once a page is there are noted.
+gboolean note_draw(GtkWidget* widget, cairo_t* /*cr*/, gpointer data) {
+  constexpr int draws_to_note = 12;
+  const int drawn = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), "tarvel-draws"));
+  if (drawn < draws_to_note && webkit_web_view_get_uri(WEBKIT_WEB_VIEW(widget)) != nullptr) {
+    static_cast<const StartupLog*>(data)->note("view drawn #" + std::to_string(drawn + 1));
+    g_object_set_data(G_OBJECT(widget), "tarvel-draws", GINT_TO_POINTER(drawn + 1));
+  }
+  return FALSE;
+}
+
 }  // namespace
 
 MainWindowParts create_main_window(GtkApplication* app, WebKitWebContext* context,
-                                   bool automation) {
+                                   const MainWindowOptions& options) {
   MainWindowParts parts;
   parts.window = GTK_WINDOW(gtk_application_window_new(app));
   g_object_set_data_full(G_OBJECT(parts.window), label_key,
@@ -40,9 +70,14 @@ MainWindowParts create_main_window(GtkApplication* app, WebKitWebContext* contex
 
   parts.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                             "is-controlled-by-automation",
-                                            automation ? TRUE : FALSE, nullptr));
+                                            options.automation ? TRUE : FALSE, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(parts.view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  apply_compositing(settings, options.compositing);
+  if (options.log != nullptr && options.log->enabled()) {
+    g_signal_connect(parts.view, "load-changed", G_CALLBACK(note_load_step), options.log);
+    g_signal_connect_after(parts.view, "draw", G_CALLBACK(note_draw), options.log);
+  }
   install_navigation_guard(parts.view);
   gtk_container_add(GTK_CONTAINER(parts.window), GTK_WIDGET(parts.view));
   gtk_widget_show(GTK_WIDGET(parts.view));

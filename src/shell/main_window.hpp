@@ -1,5 +1,8 @@
 #pragma once
 
+#include "logic/compositing_choice.hpp"
+#include "startup_log.hpp"
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -14,9 +17,18 @@ struct MainWindowParts {
   WebKitWebView* view = nullptr;
 };
 
+struct MainWindowOptions {
+  // Marks the view as drivable by a WebDriver client.
+  bool automation = false;
+  CompositingChoice compositing;
+  // Outlives the window; notes the page's load and first paint when enabled.
+  StartupLog* log = nullptr;
+};
+
 // Creates the window hidden, at its initial and declared minimum sizes, with the console's
-// entry document loading. `automation` marks the view as drivable by a WebDriver client.
-MainWindowParts create_main_window(GtkApplication* app, WebKitWebContext* context, bool automation);
+// entry document loading.
+MainWindowParts create_main_window(GtkApplication* app, WebKitWebContext* context,
+                                   const MainWindowOptions& options);
 
 // Fits the window to its monitor, keeps it fitted when it changes monitor or scale, shows it.
 std::expected<void, std::string> fit_and_show_main_window(GtkWindow* window);

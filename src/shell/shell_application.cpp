@@ -10,10 +10,13 @@
 #include "logic/program_options.hpp"
 #include "main_window.hpp"
 #include "platform/process_info.hpp"
+#include "rendering_policy.hpp"
+#include "startup_log.hpp"
 #include "web_profile.hpp"
 
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -28,6 +31,8 @@ namespace {
 struct Shell {
   GtkApplication* app = nullptr;
   bool automation = false;
+  CompositingChoice compositing;
+  StartupLog log;
   std::shared_ptr<commands::AppState> state = std::make_shared<commands::AppState>();
   EventBroadcaster events;
   std::shared_ptr<const CommandHandlers> handlers = make_command_handlers(state);
@@ -74,7 +79,10 @@ std::expected<void, std::string> set_up(Shell& shell, const std::vector<std::str
   }
   shell.context = create_web_context();
   load_page_module(shell.context, *page_module);
-  const auto main = create_main_window(shell.app, shell.context, shell.automation);
+  shell.log.note("web context ready");
+  const auto main = create_main_window(
+      shell.app, shell.context,
+      {.automation = shell.automation, .compositing = shell.compositing, .log = &shell.log});
   connect_bridge(main.view, shell.handlers);
   shell.events.add_view(main.view);
   if (shell.automation) {
@@ -84,6 +92,7 @@ std::expected<void, std::string> set_up(Shell& shell, const std::vector<std::str
   if (auto shown = fit_and_show_main_window(main.window); !shown) {
     return shown;
   }
+  shell.log.note("main window shown");
   // Runs until the process ends; its events reach every window on the GUI thread.
   shell.watcher = std::make_unique<session::SessionWatcher>(session::SessionWatcherOptions{
       .runtime_dir = shell.state->session_store.runtime_dir,
@@ -159,6 +168,7 @@ int hand_over(int argc, char** argv) {
 }  // namespace
 
 int run_application(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
   const auto options = read_program_options(std::vector<std::string>(argv, argv + argc));
   if (options.help) {
     std::cout << help_text();
@@ -167,6 +177,9 @@ int run_application(int argc, char** argv) {
   if (options.version) {
     std::cout << version_text();
     return 0;
+  }
+  if (options.error) {
+    return fail_to_run(*options.error);
   }
   if (options.automation && !automation_built_in()) {
     return fail_to_run("--automation is not available in this build");
@@ -180,6 +193,12 @@ int run_application(int argc, char** argv) {
   }
   Shell shell;
   shell.automation = options.automation;
+  shell.log =
+      StartupLog(started, options.debug_log || g_strcmp0(g_getenv("TARVEL_DEBUG_LOG"), "1") == 0);
+  shell.log.note("display open");
+  shell.compositing = decide_compositing(options.compositing);
+  shell.log.note("compositing: " + std::string(compositing_mode_name(shell.compositing.mode)) +
+                 " (" + std::string(shell.compositing.reason) + ")");
   // Single instance keyed by the application id: a later launch forwards its command line
   // (arguments and working directory) over the session bus to the running one.
   shell.app =

@@ -25,6 +25,24 @@ TEST(ProgramOptions, SeparatesOwnOptionsFromDeepLinkArguments) {
   EXPECT_TRUE(read_program_options({"prog"}).arguments.empty());
 }
 
+TEST(ProgramOptions, CompositingSwitchAndDebugLog) {
+  const auto options = read_program_options(
+      {"prog", "--compositing=off", "--debug-log", "tarvel-buyer-cluster://x"});
+  EXPECT_EQ(options.compositing, CompositingRequest::off);
+  EXPECT_TRUE(options.debug_log);
+  EXPECT_FALSE(options.error);
+  EXPECT_EQ(options.arguments, std::vector<std::string>{"tarvel-buyer-cluster://x"});
+
+  EXPECT_EQ(read_program_options({"prog"}).compositing, CompositingRequest::automatic);
+  EXPECT_FALSE(read_program_options({"prog"}).debug_log);
+
+  // A mistyped value must stop the program, not be passed on as a deep link.
+  const auto wrong = read_program_options({"prog", "--compositing=gpu"});
+  ASSERT_TRUE(wrong.error);
+  EXPECT_NE(wrong.error->find("--compositing"), std::string::npos);
+  EXPECT_TRUE(wrong.arguments.empty());
+}
+
 TEST(ProgramOptions, VersionAndHelpNameTheProgram) {
   EXPECT_EQ(version_text(), "tarvel-buyer-cluster 0.1.1\n");
   EXPECT_NE(help_text().find("Usage: tarvel-buyer-cluster"), std::string::npos);

@@ -1,6 +1,7 @@
 import type { ReactNode } from "react";
 
-const SYSTEM_FONT = "system-ui, -apple-system, 'Segoe UI', 'PingFang SC', 'Microsoft YaHei', sans-serif";
+// The style sheet's one text stack (global.css).
+const SYSTEM_FONT = "var(--font-sans)";
 
 export const statusButtonStyle = {
   padding: "6px 14px",

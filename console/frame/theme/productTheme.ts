@@ -101,7 +101,8 @@ function modeBlock(palette: ProductPalette, mode: Mode): string {
   return lines.map((line) => `  ${line}`).join("\n");
 }
 
-const SYSTEM_FONTS = "'SF Pro Text', -apple-system, BlinkMacSystemFont, 'PingFang SC', 'Microsoft YaHei', sans-serif";
+// The system UI faces, as the style sheet's one text stack defines them (global.css).
+const SYSTEM_FONTS = "var(--font-sans)";
 
 export function productThemeCss(productId: string, palette: ProductPalette): string {
   const scope = `:root[data-tarvel-theme="${productId}"]`;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "logic/compositing_choice.hpp"
+
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +16,11 @@ struct ProgramOptions {
   bool version = false;
   // Lets a WebDriver client (the desktop tests) drive the window.
   bool automation = false;
+  // Write timestamped start-up steps to standard error (`--debug-log` or TARVEL_DEBUG_LOG=1).
+  bool debug_log = false;
+  CompositingRequest compositing = CompositingRequest::automatic;
+  // A malformed option of the program's own, said in words; the program refuses to start.
+  std::optional<std::string> error;
   // The remaining arguments, the program path excluded, in order.
   std::vector<std::string> arguments;
 };

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "logic/compositing_choice.hpp"
+
+#include <webkit2/webkit2.h>
+
+// Applies the program's choice of compositing to WebKit (see logic/compositing_choice.hpp).
+namespace tarvel::shell {
+
+// Looks at the machine and the environment; call before the first web context exists, since
+// it may have to clear WebKit's own variable for an explicit --compositing=on.
+CompositingChoice decide_compositing(CompositingRequest request);
+
+void apply_compositing(WebKitSettings* settings, const CompositingChoice& choice);
+
+}  // namespace tarvel::shell
