@@ -161,6 +161,10 @@ try {
     burst,
     heapMiB: heap.map((h) => ({ minute: h.minute, mib: +(h.bytes / 1048576).toFixed(1) })),
     longestTaskWholeRunMs: Math.round(Math.max(0, ...allLongTasks.map((t) => t.duration))),
+    // Where each long task fell, in seconds from the start of the burst (negative: while the
+    // page opened), so a start-up task or one of the bench's own forced collections can be told
+    // apart from the queue's work.
+    longTasksWholeRun: allLongTasks.map((t) => ({ atSeconds: +((t.start - pageStart) / 1000).toFixed(1), ms: Math.round(t.duration) })),
     totalListRequests: requests.length,
     minutes: totalMs / 60_000,
   };
