@@ -14,61 +14,23 @@
 // writes fewer than about 66 a second; the default of 50 leaves room for late re-reads.
 // Needs TARVEL_SIM_BIN (default build/release/bin/tarvel-core-sim) and a console built with
 // the same-origin API base in TARVEL_BENCH_CONSOLE_DIR (default build/console-e2e).
-import { spawn } from "node:child_process";
-import { randomBytes } from "node:crypto";
 import { mkdir, readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
 import { chromium } from "playwright-core";
+import { repoRoot, startSimulator } from "../lib/simulator.mjs";
 
-const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const { values } = parseArgs({
   options: { rate: { type: "string", default: "50" }, "poll-seconds": { type: "string", default: "30" } },
 });
 const rate = Number(values.rate);
 const pollMs = Number(values["poll-seconds"]) * 1_000;
-const simBinary = process.env.TARVEL_SIM_BIN || path.join(repoRoot, "build/release/bin/tarvel-core-sim");
-const consoleDir = process.env.TARVEL_BENCH_CONSOLE_DIR || path.join(repoRoot, "build/console-e2e");
 const resultFile = path.join(repoRoot, "test-output/bench-logs.json");
-// The simulator's controls below /__sim need this token in the X-Tarvel-Control-Token header.
-const controlToken = randomBytes(16).toString("hex");
-
-function startSimulator() {
-  const child = spawn(simBinary, ["--port", "0", "--no-access-log", "--console-dir", consoleDir], {
-    env: { ...process.env, TARVEL_SIM_CONTROL_TOKEN: controlToken },
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  let output = "";
-  child.stdout.on("data", (chunk) => (output += chunk));
-  child.stderr.on("data", (chunk) => (output += chunk));
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`simulator did not start:\n${output}`)), 60_000);
-    child.stdout.on("data", () => {
-      const match = /listening on (http:\/\/\S+)/.exec(output);
-      if (match) {
-        clearTimeout(timer);
-        resolve({ baseUrl: match[1].replace(/\/$/, ""), child });
-      }
-    });
-    child.once("exit", () => reject(new Error(`simulator exited:\n${output}`)));
-  });
-}
-
 async function api(baseUrl, tokens, pathBelowApi) {
   const response = await fetch(`${baseUrl}/api/v1${pathBelowApi}`, {
     headers: { Authorization: `Bearer ${tokens.access_token}`, "X-Enterprise-Id": tokens.org_id },
   });
   return response.json();
-}
-
-async function control(baseUrl, body) {
-  const response = await fetch(`${baseUrl}/__sim/cluster`, {
-    method: "POST",
-    headers: { "X-Tarvel-Control-Token": controlToken, "Content-Type": "application/json" },
-    body: JSON.stringify(body),
-  });
-  if (!response.ok) throw new Error(`simulator control: HTTP ${response.status} ${await response.text()}`);
 }
 
 // The same identity the view de-duplicates by: time stamp, component, text.
@@ -174,7 +136,7 @@ async function traceTasks(browser, page, during) {
   };
 }
 
-const sim = await startSimulator();
+const sim = await startSimulator([], { startTimeoutMs: 60_000 });
 const browser = await chromium.launch({
   executablePath: process.env.TARVEL_CHROMIUM || "/usr/bin/chromium",
   args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking"],
@@ -187,7 +149,7 @@ try {
   });
   const tokens = await login.json();
   const [node] = (await api(sim.baseUrl, tokens, "/buyer/cluster/nodes?status=online")).nodes;
-  await control(sim.baseUrl, { nodeLogRate: { node: node.id, linesPerSecond: rate } });
+  await sim.control({ nodeLogRate: { node: node.id, linesPerSecond: rate } });
   const nodeLog = followNodeLog(sim.baseUrl, tokens, node.id);
 
   const page = await browser.newPage({ viewport: { width: 1440, height: 1000 }, locale: "zh-CN" });

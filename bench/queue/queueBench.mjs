@@ -10,15 +10,12 @@
 //   - the JS heap (after a forced collection) once a minute for the whole run.
 // Needs TARVEL_SIM_BIN (default build/release/bin/tarvel-core-sim) and a console built with
 // the same-origin API base in TARVEL_BENCH_CONSOLE_DIR (default build/console-e2e).
-import { spawn } from "node:child_process";
-import { randomBytes } from "node:crypto";
 import { mkdir, writeFile } from "node:fs/promises";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
 import { chromium } from "playwright-core";
+import { repoRoot, startSimulator } from "../lib/simulator.mjs";
 
-const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const { values } = parseArgs({
   options: {
     minutes: { type: "string", default: "10" },
@@ -29,44 +26,7 @@ const { values } = parseArgs({
 const totalMs = Number(values.minutes) * 60_000;
 const burstMs = Number(values["burst-seconds"]) * 1_000;
 const eventRate = Number(values.rate);
-const simBinary = process.env.TARVEL_SIM_BIN || path.join(repoRoot, "build/release/bin/tarvel-core-sim");
-const consoleDir = process.env.TARVEL_BENCH_CONSOLE_DIR || path.join(repoRoot, "build/console-e2e");
 const resultFile = path.join(repoRoot, "test-output/bench-queue.json");
-// The simulator's controls below /__sim need this token in the X-Tarvel-Control-Token header.
-const controlToken = randomBytes(16).toString("hex");
-const controlHeaders = { "X-Tarvel-Control-Token": controlToken };
-
-function startSimulator() {
-  const child = spawn(simBinary, ["--port", "0", "--scenario", "large", "--no-access-log", "--console-dir", consoleDir], {
-    env: { ...process.env, TARVEL_SIM_CONTROL_TOKEN: controlToken },
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  let output = "";
-  child.stdout.on("data", (chunk) => (output += chunk));
-  child.stderr.on("data", (chunk) => (output += chunk));
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`simulator did not start:\n${output}`)), 120_000);
-    child.stdout.on("data", () => {
-      const match = /listening on (http:\/\/\S+)/.exec(output);
-      if (match) {
-        clearTimeout(timer);
-        resolve({ baseUrl: match[1].replace(/\/$/, ""), child, output: () => output });
-      }
-    });
-    child.once("exit", () => reject(new Error(`simulator exited:\n${output}`)));
-  });
-}
-
-async function control(baseUrl, body) {
-  const response = await fetch(`${baseUrl}/__sim/cluster`, {
-    method: "POST",
-    headers: { ...controlHeaders, "Content-Type": "application/json" },
-    body: JSON.stringify(body),
-  });
-  const answer = await response.json();
-  if (answer.error) throw new Error(`simulator control: ${answer.error}`);
-  return answer;
-}
 
 // Long tasks are recorded from the first script on, in page time (ms since navigation).
 const recordLongTasks = () => {
@@ -87,7 +47,7 @@ async function heapBytes(cdp) {
   return usedSize;
 }
 
-const sim = await startSimulator();
+const sim = await startSimulator(["--scenario", "large"]);
 const browser = await chromium.launch({ executablePath: process.env.TARVEL_CHROMIUM || "/usr/bin/chromium", args: ["--no-sandbox", "--disable-gpu"] });
 try {
   const page = await browser.newPage({ viewport: { width: 1440, height: 900 }, locale: "zh-CN" });
@@ -117,7 +77,7 @@ try {
   const startedAt = Date.now();
   const pageStart = await page.evaluate(() => performance.now());
   const cpuAtStart = await rendererCpuSeconds(browserCdp);
-  await control(sim.baseUrl, { eventRate, org: "ent-demo" });
+  await sim.control({ eventRate, org: "ent-demo" });
   console.log(`burst: ${eventRate} events/s for ${burstMs / 1000} s`);
   await page.waitForTimeout(burstMs);
   const pageBurstEnd = await page.evaluate(() => performance.now());
@@ -132,7 +92,7 @@ try {
     ([from, to]) => window.__longTasks.filter((t) => t.start >= from && t.start < to),
     [pageStart, pageBurstEnd],
   );
-  const stats = await fetch(`${sim.baseUrl}/__sim/stats`, { headers: controlHeaders })
+  const stats = await fetch(`${sim.baseUrl}/__sim/stats`, { headers: sim.controlHeaders })
     .then((r) => r.json())
     .catch(() => ({}));
   const burst = {
@@ -155,7 +115,7 @@ try {
     heap.push({ minute, bytes: await heapBytes(cdp) });
     console.log(`minute ${minute}: heap ${(heap.at(-1).bytes / 1048576).toFixed(1)} MiB, rows drawn ${await page.locator("[data-task-id]").count()}`);
   }
-  await control(sim.baseUrl, { eventRate: 0, org: "ent-demo" });
+  await sim.control({ eventRate: 0, org: "ent-demo" });
   const allLongTasks = await page.evaluate(() => window.__longTasks);
   const result = {
     burst,
