@@ -37,13 +37,18 @@ bool software_gl_forced() {
 
 CompositingChoice decide_compositing(CompositingRequest request) {
   const char* variable = g_getenv(disable_variable);
+  const RenderingFacts facts{.render_node = has_usable_render_node(),
+                             .software_forced = software_gl_forced()};
   const auto choice = choose_compositing(
       request, variable != nullptr ? std::optional<std::string_view>(variable) : std::nullopt,
-      RenderingFacts{.render_node = has_usable_render_node(),
-                     .software_forced = software_gl_forced()});
+      facts);
   if (choice.mode == CompositingMode::always) {
     // WebKit would still obey its variable, in this process and in the web process it starts.
     g_unsetenv(disable_variable);
+  }
+  // The web process inherits these too; a value the user set stays.
+  for (const auto& [name, value] : software_painting_variables(choice.mode, facts)) {
+    g_setenv(std::string(name).c_str(), std::string(value).c_str(), FALSE);
   }
   return choice;
 }

@@ -83,6 +83,7 @@ std::expected<void, std::string> set_up(Shell& shell, const std::vector<std::str
   const auto main = create_main_window(
       shell.app, shell.context,
       {.automation = shell.automation, .compositing = shell.compositing, .log = &shell.log});
+  shell.log.note("main window created, load requested");
   connect_bridge(main.view, shell.handlers);
   shell.events.add_view(main.view);
   if (shell.automation) {
@@ -113,6 +114,7 @@ int on_command_line(GApplication* /*app*/, GApplicationCommandLine* command_line
     return 0;
   }
   shell.started = true;
+  shell.log.note("command line received");
   // The program's own options are not deep links; the launch link is looked for in the rest.
   std::vector<std::string> launch_argv{argv.empty() ? std::string(program_name) : argv.front()};
   const auto own = read_program_options(argv);
@@ -188,15 +190,16 @@ int run_application(int argc, char** argv) {
   if (instance_is_running()) {
     return hand_over(argc, argv);
   }
+  Shell shell;
+  // Before GTK opens the display: the choice sets variables GTK reads then.
+  shell.compositing = decide_compositing(options.compositing);
   if (gtk_init_check(&argc, &argv) == FALSE) {
     return fail_to_run("cannot open the display (set DISPLAY or WAYLAND_DISPLAY)");
   }
-  Shell shell;
   shell.automation = options.automation;
   shell.log =
       StartupLog(started, options.debug_log || g_strcmp0(g_getenv("TARVEL_DEBUG_LOG"), "1") == 0);
   shell.log.note("display open");
-  shell.compositing = decide_compositing(options.compositing);
   shell.log.note("compositing: " + std::string(compositing_mode_name(shell.compositing.mode)) +
                  " (" + std::string(shell.compositing.reason) + ")");
   // Single instance keyed by the application id: a later launch forwards its command line

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvel::shell {
 namespace {
@@ -47,6 +49,29 @@ TEST(CompositingChoice, SwitchThenVariableThenMachine) {
     EXPECT_EQ(choice.mode, c.expected) << c.name;
     EXPECT_FALSE(choice.reason.empty()) << c.name;
   }
+}
+
+// Painting in software starts no GL driver in this process; a GPU keeps every GL path.
+TEST(CompositingChoice, SoftwarePaintingVariables) {
+  const auto names = [](CompositingMode mode, const RenderingFacts& facts) {
+    std::vector<std::string> result;
+    for (const auto& variable : software_painting_variables(mode, facts)) {
+      result.push_back(std::string(variable.name) + "=" + std::string(variable.value));
+    }
+    return result;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(names(CompositingMode::never, no_gpu),
+            (Names{"GDK_GL=disable", "WEBKIT_DISABLE_DMABUF_RENDERER=1",
+                   "WEBKIT_WEB_RENDER_DEVICE_FILE=" + std::string(no_render_device)}));
+  // The device is still WebKit's to find where one exists (WebGL, canvas).
+  EXPECT_EQ(names(CompositingMode::never, gpu),
+            (Names{"GDK_GL=disable", "WEBKIT_DISABLE_DMABUF_RENDERER=1"}));
+  EXPECT_EQ(names(CompositingMode::never, forced_software),
+            (Names{"GDK_GL=disable", "WEBKIT_DISABLE_DMABUF_RENDERER=1"}));
+  EXPECT_TRUE(names(CompositingMode::webkit_default, no_gpu).empty());
+  EXPECT_TRUE(names(CompositingMode::always, no_gpu).empty());
+  EXPECT_TRUE(names(CompositingMode::webkit_default, gpu).empty());
 }
 
 TEST(CompositingChoice, ReadsTheSwitchAndSoftwareDrivers) {

@@ -66,4 +66,21 @@ CompositingChoice choose_compositing(CompositingRequest request,
   return {CompositingMode::webkit_default, "GPU render node present"};
 }
 
+std::vector<EngineVariable> software_painting_variables(CompositingMode mode,
+                                                        const RenderingFacts& facts) {
+  if (mode != CompositingMode::never) {
+    return {};
+  }
+  std::vector<EngineVariable> variables{{"GDK_GL", "disable"},
+                                        {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}};
+  if (!facts.render_node) {
+    variables.push_back({"WEBKIT_WEB_RENDER_DEVICE_FILE", no_render_device});
+  }
+  return variables;
+}
+
+std::vector<EngineVariable> web_process_variables() {
+  return {{"JSC_forceMiniVMMode", "1"}};
+}
+
 }  // namespace tarvel::shell

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 // How the web view composites its pages. Accelerated compositing pays off on a GPU; rendered in
 // software (no GPU, llvmpipe) it makes the first paint several times slower and costs memory,
@@ -40,6 +41,29 @@ std::optional<CompositingRequest> parse_compositing_request(std::string_view val
 CompositingChoice choose_compositing(CompositingRequest request,
                                      std::optional<std::string_view> env_disable,
                                      const RenderingFacts& facts);
+
+// An environment variable the program sets for GTK, WebKit and its web processes (unless the
+// user has set it already).
+struct EngineVariable {
+  std::string_view name;
+  std::string_view value;
+};
+
+// Stands for "no render device" in WEBKIT_WEB_RENDER_DEVICE_FILE: a path that cannot exist, since
+// WebKit takes an empty value as unset and would then ask EGL for a device.
+inline constexpr std::string_view no_render_device = "/nonexistent/no-render-device";
+
+// What goes with painting pages in software, so that nothing starts a GL driver it will not use:
+// GTK probes GLX visuals when the display opens, and WebKit opens an EGL display in this process
+// to find the render device and the DMA-BUF renderer's formats. With Mesa each loads the software
+// GL driver and LLVM (about 25 MiB and 100–150 ms before the web process starts). The web process
+// keeps its own EGL display; it cannot run without one.
+std::vector<EngineVariable> software_painting_variables(CompositingMode mode,
+                                                        const RenderingFacts& facts);
+
+// Set for every web process whatever the rendering: JavaScriptCore's small-heap mode collects
+// garbage sooner, which keeps the console's long-running page about 15–25 MiB smaller.
+std::vector<EngineVariable> web_process_variables();
 
 // "webkit-default", "always" or "never".
 std::string_view compositing_mode_name(CompositingMode mode);

@@ -4,7 +4,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { waitFor } from './webdriver.mjs';
@@ -33,14 +33,16 @@ const hasRenderNode = (() => {
   }
 })();
 
-// Starts the program, waits until its debug log shows `until`, and closes it.
-async function startupLog(args, extraEnv = {}, until = /page: loaded[\s\S]*view drawn/) {
+// Starts the program, waits until its debug log shows `until`, lets `inspect` look at the running
+// process, and closes it.
+async function startupLog(args, extraEnv = {}, until = /page: loaded[\s\S]*view drawn/, inspect = () => {}) {
   const child = spawn(program, args, { env: { ...baseEnv, ...extraEnv }, stdio: ['ignore', 'ignore', 'pipe'] });
   let log = '';
   child.stderr.on('data', (chunk) => (log += chunk));
   const exited = new Promise((resolve) => child.on('exit', resolve));
   try {
     await waitFor(`${until} in the debug log`, () => until.test(log), 60000);
+    await inspect(child.pid);
   } finally {
     child.kill('SIGTERM');
     await exited;
@@ -88,6 +90,27 @@ describe('rendering set-up', () => {
     assert.ok(at.every((index, i) => index >= 0 && (i === 0 || index > at[i - 1])), log);
     const times = lines.map((line) => Number(/\+(\d+\.\d)ms/.exec(line)[1]));
     assert.deepEqual(times, [...times].sort((a, b) => a - b));
+  });
+
+  test('painted in software, the program loads no GL driver of its own and its web process keeps a small heap', async (t) => {
+    if (hasRenderNode) {
+      t.skip('this machine has a GPU render node');
+      return;
+    }
+    const children = (pid) =>
+      readdirSync(`/proc/${pid}/task`).flatMap((task) =>
+        readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(' ').filter(Boolean).map(Number),
+      );
+    let programMaps = '';
+    let webProcessEnvironment = [];
+    await startupLog(['--debug-log'], {}, undefined, (pid) => {
+      programMaps = readFileSync(`/proc/${pid}/maps`, 'utf8');
+      const web = children(pid).find((child) => readFileSync(`/proc/${child}/comm`, 'utf8').startsWith('WebKitWebProces'));
+      webProcessEnvironment = readFileSync(`/proc/${web}/environ`, 'utf8').split('\0');
+    });
+    // Mesa's drivers (and the LLVM they load) stay out of the window's process; the page is drawn.
+    assert.doesNotMatch(programMaps, /\/dri\/|libLLVM|libGLX_mesa|libEGL_mesa/);
+    assert.ok(webProcessEnvironment.includes('JSC_forceMiniVMMode=1'), webProcessEnvironment.join(' '));
   });
 
   test("the switch beats WebKit's variable, which beats the machine", async () => {
