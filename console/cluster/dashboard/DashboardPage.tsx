@@ -1,5 +1,6 @@
 import { useQuery } from "@tanstack/react-query";
 import { LayoutDashboard } from "lucide-react";
+import { useDeferredValue } from "react";
 import { LoadErrorPanel } from "../../frame/api";
 import { PageHeader } from "../../frame/ui";
 import { clusterApi } from "../api/clusterApi";
@@ -27,6 +28,10 @@ export default function DashboardPage() {
   const failedWithoutData = summaryQuery.isError && !summaryQuery.data;
   const summary = summaryQuery.data ?? (failedWithoutData ? EMPTY_SUMMARY : undefined);
   const loading = summary === undefined;
+  // The charts cost far more to draw than the headline figures: they follow in a render of
+  // their own, so a new summary's numbers never wait for them.
+  const chartSummary = useDeferredValue(summary);
+  const chartsLoading = chartSummary === undefined;
 
   return (
     <div className="space-y-4">
@@ -46,8 +51,8 @@ export default function DashboardPage() {
       ) : null}
       <SummaryCards summary={summary} />
       <div className="grid grid-cols-1 gap-4 xl:grid-cols-4">
-        <TrendPanel trend={summary?.trend ?? []} loading={loading} />
-        <TypeBreakdownPanel breakdown={summary?.taskTypeBreakdown ?? []} loading={loading} />
+        <TrendPanel trend={chartSummary?.trend ?? []} loading={chartsLoading} />
+        <TypeBreakdownPanel breakdown={chartSummary?.taskTypeBreakdown ?? []} loading={chartsLoading} />
         <AlertsPanel alerts={summary?.recentAlerts ?? []} loading={loading} />
       </div>
       <RecentFailedPanel tasks={failedQuery.data?.tasks ?? []} />
