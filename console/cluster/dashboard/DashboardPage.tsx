@@ -3,9 +3,8 @@ import { LayoutDashboard } from "lucide-react";
 import { useDeferredValue } from "react";
 import { LoadErrorPanel } from "../../frame/api";
 import { PageHeader } from "../../frame/ui";
-import { clusterApi } from "../api/clusterApi";
-import { clusterKeys } from "../api/queryKeys";
 import { AlertsPanel } from "./AlertsPanel";
+import { recentFailedQuery, summaryQuery as summaryQueryOptions } from "./dashboardQueries";
 import { EMPTY_SUMMARY } from "./dashboardRules";
 import { RecentFailedPanel } from "./RecentFailedPanel";
 import { SummaryCards } from "./SummaryCards";
@@ -13,25 +12,18 @@ import { TrendPanel } from "./TrendPanel";
 import { TypeBreakdownPanel } from "./TypeBreakdownPanel";
 
 export default function DashboardPage() {
-  const summaryQuery = useQuery({
-    queryKey: clusterKeys.summary(),
-    queryFn: ({ signal }) => clusterApi.getStatsSummary({ signal }),
-    refetchInterval: 5_000,
-  });
-  const failedQuery = useQuery({
-    queryKey: clusterKeys.recentFailed(),
-    queryFn: ({ signal }) => clusterApi.listTasks({ status: "failed", limit: 20 }, { signal }),
-    refetchInterval: 15_000,
-  });
+  const summaryQuery = useQuery(summaryQueryOptions);
+  const failedQuery = useQuery(recentFailedQuery);
 
   // Once a summary has arrived it stays on screen through later failures.
   const failedWithoutData = summaryQuery.isError && !summaryQuery.data;
   const summary = summaryQuery.data ?? (failedWithoutData ? EMPTY_SUMMARY : undefined);
   const loading = summary === undefined;
   // The charts cost far more to draw than the headline figures: they follow in a render of
-  // their own, so a new summary's numbers never wait for them.
-  const chartSummary = useDeferredValue(summary);
-  const chartsLoading = chartSummary === undefined;
+  // their own, so a summary's numbers never wait for them — also on the first render, when the
+  // summary may already be in the cache (null: not drawn yet).
+  const chartSummary = useDeferredValue(summary ?? null, null);
+  const chartsLoading = chartSummary === null;
 
   return (
     <div className="space-y-4">
