@@ -30,15 +30,32 @@ function readField(value: unknown, kind: FieldKind): unknown {
   return typeof value === "boolean" ? value : undefined;
 }
 
-function readRecord<T>(raw: Record<string, unknown>, shape: Shape, required: readonly string[]): T {
-  const record: Record<string, unknown> = { ...raw };
-  for (const [field, kind] of Object.entries(shape)) {
-    const value = readField(raw[field], kind);
-    if (value !== undefined) record[field] = value;
-    else if (required.includes(field)) record[field] = kind === "number" ? 0 : kind === "string" ? "" : false;
-    else delete record[field];
+// Every record of every list passes here (under a burst of events the live queue reads 500
+// tasks a second), so each shape's fields are listed once, and a record that needs no repair is
+// kept as it arrived instead of being copied.
+const shapeFields = new WeakMap<Shape, [string, FieldKind][]>();
+
+function fieldsOf(shape: Shape): [string, FieldKind][] {
+  let fields = shapeFields.get(shape);
+  if (!fields) {
+    fields = Object.entries(shape);
+    shapeFields.set(shape, fields);
   }
-  return record as T;
+  return fields;
+}
+
+function readRecord<T>(raw: Record<string, unknown>, shape: Shape, required: readonly string[]): T {
+  let record: Record<string, unknown> | undefined;
+  for (const [field, kind] of fieldsOf(shape)) {
+    const current = raw[field];
+    let value = readField(current, kind);
+    if (value === undefined && required.includes(field)) value = kind === "number" ? 0 : kind === "string" ? "" : false;
+    if (value === current) continue;
+    record ??= { ...raw };
+    if (value === undefined) delete record[field];
+    else record[field] = value;
+  }
+  return (record ?? raw) as T;
 }
 
 function readList<T>(value: unknown, shape: Shape, required: readonly string[]): T[] {

@@ -34,11 +34,10 @@ export default function LiveQueuePage() {
 
   // A new list renders as an interruptible transition: under a burst of events the page keeps
   // answering input while hundreds of rows reconcile, instead of freezing for one long task.
-  // The first list is shown at once: until a deferred render has committed there is nothing
-  // older worth showing, and an empty list would read as "no tasks".
+  // The first list too: the placeholders stay until it has rendered (an empty list would read
+  // as "no tasks"), while the counts and the toolbar it brings are shown a task earlier.
   const latest = useMemo(() => ({ tasks: queue.tasks, groups: queue.groups }), [queue.tasks, queue.groups]);
-  const deferred = useDeferredValue(latest);
-  const shown = deferred.tasks === undefined ? latest : deferred;
+  const shown = useDeferredValue(latest);
 
   const detailTask = address.detailId ? queue.tasks?.find((t) => t.id === address.detailId) : undefined;
 
@@ -66,7 +65,12 @@ export default function LiveQueuePage() {
       ) : null}
       {queue.main.isError && !queue.tasks ? null : (
         <div className="rounded-xl border border-divider bg-content1">
-          <TaskGroupList loading={queue.main.isPending} tasks={shown.tasks} groups={shown.groups} actions={actions} />
+          <TaskGroupList
+            loading={queue.main.isPending || shown.tasks === undefined}
+            tasks={shown.tasks}
+            groups={shown.groups}
+            actions={actions}
+          />
         </div>
       )}
       <TaskDetailDrawer

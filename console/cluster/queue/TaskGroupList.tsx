@@ -5,14 +5,28 @@ import { type FocusEvent, memo, useCallback, useLayoutEffect, useMemo, useRef, u
 import { EmptyState, RecordBoundary, UNREADABLE_RECORD } from "../../frame/ui";
 import type { TaskRecord } from "../api/types";
 import { scrollParent } from "./scrollParent";
-import { flattenGroups, windowGroups } from "./taskListWindow";
+import { flattenGroups, limitDrawnTasks, windowGroups } from "./taskListWindow";
 import type { AgeGroup } from "./taskGrouping";
 import { TASK_ROW_HEIGHT, TaskRow, type TaskRowActions } from "./TaskRow";
+import { useRowsPerFrame } from "./useRowsPerFrame";
 
 const HEADING_HEIGHT = 25;
 // Rows drawn beyond each edge of the view: keyboard focus and quick scrolling land on rows
 // that are already there.
 const OVERSCAN = 10;
+// Rows a freshly opened list draws in its first frame, and how many more in each next one.
+const FIRST_FRAME_ROWS = 6;
+const ROWS_PER_FRAME = 8;
+
+/**
+ * Headings are measured by the virtualiser's resize observer, which reports sizes after layout.
+ * Asked before that (as a heading is attached), the estimate stands in: reading the size then
+ * would force a layout of the page in the middle of the commit.
+ */
+const measureHeading = (_element: Element, entry: ResizeObserverEntry | undefined) => {
+  const box = entry?.borderBoxSize[0];
+  return box ? Math.round(box.blockSize) : HEADING_HEIGHT;
+};
 
 interface TaskGroupListProps {
   loading: boolean;
@@ -107,12 +121,17 @@ function WindowedGroups({ groups, actions }: { groups: AgeGroup[]; actions: Task
     overscan: OVERSCAN,
     scrollMargin: listTop,
     rangeExtractor,
+    measureElement: measureHeading,
     enabled: Boolean(scroller),
   });
+  const inWindow = scroller ? virtualizer.getVirtualItems().map((item) => item.index) : [];
+  const rowLimit = useRowsPerFrame(FIRST_FRAME_ROWS, ROWS_PER_FRAME, inWindow.length);
 
   let drawn: ReadonlySet<number> | undefined;
   if (scroller === undefined) drawn = new Set();
-  else if (scroller !== null) drawn = new Set(virtualizer.getVirtualItems().map((item) => item.index));
+  else if (scroller !== null) {
+    drawn = limitDrawnTasks(inWindow, flat.headings, virtualizer.range?.startIndex ?? 0, rowLimit, focusedIndex);
+  }
   const windows = windowGroups(groups, drawn);
 
   const onFocus = (event: FocusEvent) => {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { TaskRecord } from "../api/types";
 import type { AgeGroup } from "./taskGrouping";
-import { flattenGroups, windowGroups } from "./taskListWindow";
+import { flattenGroups, limitDrawnTasks, windowGroups } from "./taskListWindow";
 
 const task = (id: string): TaskRecord => ({ id, type: "search", status: "running", createdAt: "2026-03-01T10:00:00Z" });
 // Item indexes: 0 heading A, 1–4 tasks a1–a4, 5 heading B, 6–7 tasks b1–b2.
@@ -32,5 +32,17 @@ describe("the list as drawn", () => {
     ["nothing yet", [], ["A@0/4: gap4@1", "B@5/2: gap2@6"]],
   ])("stands in for the rows left out by gaps of their count: %s", (_case, drawn, expected) => {
     expect(describeWindow(drawn)).toEqual(expected);
+  });
+
+  // Items 0–11 with headings at 0 and 5; the view begins at item 3.
+  it.each<[string, number, number | undefined, number[]]>([
+    ["a limit above the window draws it all", 20, undefined, [0, 1, 2, 3, 4, 5, 6, 7]],
+    ["the rows from the top of the view come first, then those above it", 3, undefined, [0, 3, 4, 5, 6]],
+    ["rows above the view fill what the rows below leave", 5, undefined, [0, 2, 3, 4, 5, 6, 7]],
+    ["headings stay with no row allowed", 0, undefined, [0, 5]],
+    ["the focused row stays although the limit is spent on others", 2, 11, [0, 3, 5, 11]],
+  ])("a freshly opened list draws its rows in order: %s", (_case, limit, focused, expected) => {
+    const inWindow = [0, 1, 2, 3, 4, 5, 6, 7, ...(focused === undefined ? [] : [focused])];
+    expect([...limitDrawnTasks(inWindow, new Set([0, 5]), 3, limit, focused)].sort((a, b) => a - b)).toEqual(expected);
   });
 });

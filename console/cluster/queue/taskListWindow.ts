@@ -61,3 +61,25 @@ export function windowGroups(groups: readonly AgeGroup[], drawn: ReadonlySet<num
     return { heading: group.heading, count: group.tasks.length, headingIndex, parts };
   });
 }
+
+/**
+ * The drawn item indexes with at most `limit` tasks among them: the tasks from the top of the
+ * view downward first, then those above it. Headings are always kept, and so is `keep` (the
+ * row that has the keyboard focus).
+ */
+export function limitDrawnTasks(
+  indexes: readonly number[],
+  headings: ReadonlySet<number>,
+  viewStart: number,
+  limit: number,
+  keep?: number,
+): Set<number> {
+  const tasks = indexes.filter((index) => !headings.has(index) && index !== keep);
+  const below = tasks.filter((index) => index >= viewStart);
+  const above = tasks.filter((index) => index < viewStart).reverse();
+  const chosen = [...below, ...above].slice(0, Math.max(0, limit - (keep === undefined ? 0 : 1)));
+  const drawn = new Set(indexes.filter((index) => headings.has(index)));
+  for (const index of chosen) drawn.add(index);
+  if (keep !== undefined) drawn.add(keep);
+  return drawn;
+}
