@@ -2,7 +2,6 @@
 
 #include "app_scheme.hpp"
 #include "logic/app_identity.hpp"
-#include "logic/compositing_choice.hpp"
 
 #include <glib/gstdio.h>
 
@@ -24,10 +23,6 @@ std::string private_directory(const char* base) {
 }  // namespace
 
 WebKitWebContext* create_web_context() {
-  // Read by the web processes this context starts.
-  for (const auto& [name, value] : web_process_variables()) {
-    g_setenv(std::string(name).c_str(), std::string(value).c_str(), FALSE);
-  }
   const auto data_dir = private_directory(g_get_user_data_dir());
   const auto cache_dir = private_directory(g_get_user_cache_dir());
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(

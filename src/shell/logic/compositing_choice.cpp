@@ -79,8 +79,4 @@ std::vector<EngineVariable> software_painting_variables(CompositingMode mode,
   return variables;
 }
 
-std::vector<EngineVariable> web_process_variables() {
-  return {{"JSC_forceMiniVMMode", "1"}};
-}
-
 }  // namespace tarvel::shell

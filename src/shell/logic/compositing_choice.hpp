@@ -42,8 +42,8 @@ CompositingChoice choose_compositing(CompositingRequest request,
                                      std::optional<std::string_view> env_disable,
                                      const RenderingFacts& facts);
 
-// An environment variable the program sets for GTK, WebKit and its web processes (unless the
-// user has set it already).
+// An environment variable the program sets for GTK and WebKit (unless the user has set it
+// already).
 struct EngineVariable {
   std::string_view name;
   std::string_view value;
@@ -60,10 +60,6 @@ inline constexpr std::string_view no_render_device = "/nonexistent/no-render-dev
 // keeps its own EGL display; it cannot run without one.
 std::vector<EngineVariable> software_painting_variables(CompositingMode mode,
                                                         const RenderingFacts& facts);
-
-// Set for every web process whatever the rendering: JavaScriptCore's small-heap mode collects
-// garbage sooner, which keeps the console's long-running page about 15–25 MiB smaller.
-std::vector<EngineVariable> web_process_variables();
 
 // "webkit-default", "always" or "never".
 std::string_view compositing_mode_name(CompositingMode mode);

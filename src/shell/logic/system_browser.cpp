@@ -13,10 +13,8 @@ namespace {
 // The browser gets the user's environment, not what this program set for its own painting.
 GAppLaunchContext* browser_launch_context() {
   GAppLaunchContext* context = g_app_launch_context_new();
-  auto variables = software_painting_variables(CompositingMode::never, RenderingFacts{});
-  const auto for_web_processes = web_process_variables();
-  variables.insert(variables.end(), for_web_processes.begin(), for_web_processes.end());
-  for (const auto& [name, value] : variables) {
+  for (const auto& [name, value] :
+       software_painting_variables(CompositingMode::never, RenderingFacts{})) {
     const std::string key(name);
     if (g_strcmp0(g_getenv(key.c_str()), std::string(value).c_str()) == 0) {
       g_app_launch_context_unsetenv(context, key.c_str());

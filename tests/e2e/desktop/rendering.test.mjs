@@ -92,25 +92,17 @@ describe('rendering set-up', () => {
     assert.deepEqual(times, [...times].sort((a, b) => a - b));
   });
 
-  test('painted in software, the program loads no GL driver of its own and its web process keeps a small heap', async (t) => {
+  test('painted in software, the program loads no GL driver of its own', async (t) => {
     if (hasRenderNode) {
       t.skip('this machine has a GPU render node');
       return;
     }
-    const children = (pid) =>
-      readdirSync(`/proc/${pid}/task`).flatMap((task) =>
-        readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(' ').filter(Boolean).map(Number),
-      );
     let programMaps = '';
-    let webProcessEnvironment = [];
     await startupLog(['--debug-log'], {}, undefined, (pid) => {
       programMaps = readFileSync(`/proc/${pid}/maps`, 'utf8');
-      const web = children(pid).find((child) => readFileSync(`/proc/${child}/comm`, 'utf8').startsWith('WebKitWebProces'));
-      webProcessEnvironment = readFileSync(`/proc/${web}/environ`, 'utf8').split('\0');
     });
     // Mesa's drivers (and the LLVM they load) stay out of the window's process; the page is drawn.
     assert.doesNotMatch(programMaps, /\/dri\/|libLLVM|libGLX_mesa|libEGL_mesa/);
-    assert.ok(webProcessEnvironment.includes('JSC_forceMiniVMMode=1'), webProcessEnvironment.join(' '));
   });
 
   test("the switch beats WebKit's variable, which beats the machine", async () => {
