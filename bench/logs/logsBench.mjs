@@ -18,6 +18,7 @@ import { mkdir, readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { parseArgs } from "node:util";
 import { chromium } from "playwright-core";
+import { signInAsDemoAdmin } from "../lib/signIn.mjs";
 import { repoRoot, startSimulator } from "../lib/simulator.mjs";
 
 const { values } = parseArgs({
@@ -158,12 +159,7 @@ try {
   page.on("requestfinished", (request) => void (request.url().includes(`/nodes/${node.id}/logs`) && readTimes.push(Date.now())));
   page.setDefaultTimeout(120_000);
   page.on("dialog", (dialog) => void dialog.dismiss());
-  await page.goto(`${sim.baseUrl}/login`);
-  await page.getByLabel("公司", { exact: true }).fill("demo");
-  await page.getByLabel("账号", { exact: true }).fill("admin");
-  await page.getByLabel("密码", { exact: true }).fill("tarvel-demo");
-  await page.getByRole("button", { name: "登录", exact: true }).click();
-  await page.getByRole("button", { name: "回到主页" }).waitFor();
+  await signInAsDemoAdmin(page, sim.baseUrl);
 
   await page.goto(`${sim.baseUrl}/cluster/logs`);
   await page.locator('main button[data-slot="trigger"]').first().click();

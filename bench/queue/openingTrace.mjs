@@ -15,6 +15,7 @@ import { mkdir, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { parseArgs } from "node:util";
 import { chromium } from "playwright-core";
+import { signInAsDemoAdmin } from "../lib/signIn.mjs";
 import { repoRoot, startSimulator } from "../lib/simulator.mjs";
 
 const { values } = parseArgs({
@@ -66,12 +67,7 @@ try {
   const page = await browser.newPage({ viewport: { width: 1440, height: 900 }, locale: "zh-CN" });
   page.setDefaultTimeout(60_000);
   page.on("dialog", (dialog) => void dialog.dismiss());
-  await page.goto(`${sim.baseUrl}/login`);
-  await page.getByLabel("公司", { exact: true }).fill("demo");
-  await page.getByLabel("账号", { exact: true }).fill("admin");
-  await page.getByLabel("密码", { exact: true }).fill("tarvel-demo");
-  await page.getByRole("button", { name: "登录", exact: true }).click();
-  await page.getByRole("button", { name: "回到主页" }).waitFor();
+  await signInAsDemoAdmin(page, sim.baseUrl);
 
   const cdp = await page.context().newCDPSession(page);
   if (values["cpu-profile"]) {

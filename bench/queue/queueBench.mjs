@@ -14,6 +14,7 @@ import { mkdir, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { parseArgs } from "node:util";
 import { chromium } from "playwright-core";
+import { signInAsDemoAdmin } from "../lib/signIn.mjs";
 import { repoRoot, startSimulator } from "../lib/simulator.mjs";
 
 const { values } = parseArgs({
@@ -55,12 +56,7 @@ try {
   await page.addInitScript(recordLongTasks);
   page.on("dialog", (dialog) => void dialog.dismiss());
 
-  await page.goto(`${sim.baseUrl}/login`);
-  await page.getByLabel("公司", { exact: true }).fill("demo");
-  await page.getByLabel("账号", { exact: true }).fill("admin");
-  await page.getByLabel("密码", { exact: true }).fill("tarvel-demo");
-  await page.getByRole("button", { name: "登录", exact: true }).click();
-  await page.getByRole("button", { name: "回到主页" }).waitFor();
+  await signInAsDemoAdmin(page, sim.baseUrl);
 
   const requests = [];
   page.on("request", (request) => {
