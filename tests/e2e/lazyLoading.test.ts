@@ -38,13 +38,17 @@ function scriptRequests(): string[] {
 const breakScripts = (prefix: string) => page.route(new RegExp(`/assets/${prefix}-[^/]*\\.js$`), (route) => route.fulfill({ status: 404, body: "" }));
 
 describe("code loaded by route", () => {
-  test("the sign-in screen fetches none of the signed-in console; signing in brings the dashboard", async () => {
+  test("the sign-in screen fetches none of the signed-in console until the form is filled in; signing in brings the dashboard", async () => {
     await freshPage();
     const scripts = scriptRequests();
     page.once("dialog", (dialog) => void dialog.dismiss());
     await page.goto(`${sim.baseUrl}/login`);
     await page.getByRole("button", { name: "登录", exact: true }).waitFor();
     expect(scripts.filter((name) => /^(signedInScreens|DashboardPage|CartesianChart|LiveQueuePage|toastRuntime)-/.test(name))).toEqual([]);
+
+    // Typing the company is enough: the console and the dashboard load before 登录 is pressed.
+    await page.getByLabel("公司", { exact: true }).fill("demo");
+    await expect.poll(() => scripts.filter((name) => /^(signedInScreens|DashboardPage)-/.test(name)).length).toBe(2);
 
     await submitSignIn(page, "demo", "admin");
     await page.getByTestId("summary-cards").waitFor();

@@ -2,7 +2,7 @@ import type { QueryClient } from "@tanstack/react-query";
 
 // Where the signed-in console's code comes from, in one place: the routes load it on first
 // use, and the sign-in screen starts fetching it (with the dashboard, where a sign-in lands)
-// while the sign-in request is under way, so no second wait follows the first.
+// as soon as the form is being filled in, so that after 登录 only the sign-in itself is waited for.
 export const loadSignedInScreens = () => import("./signedInScreens");
 
 const loadLandingPage = () => import("../../cluster/dashboard/DashboardPage");

@@ -80,6 +80,13 @@ export function LoginScreen() {
     return () => window.removeEventListener("storage", onStorage);
   }, [changeCompany]);
 
+  // Someone filling in the form is about to sign in: the signed-in console and the dashboard
+  // load while they type, so that pressing 登录 waits only for the sign-in itself.
+  const filling = company !== "" || account !== "" || password !== "";
+  useEffect(() => {
+    if (filling) preloadSignedInScreens();
+  }, [filling]);
+
   if (isAuthenticated && !submitting) return <Navigate to="/" replace />;
 
   const removeFromHistory = (target: string) => {
