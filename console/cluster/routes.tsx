@@ -1,9 +1,11 @@
 import React from "react";
+import { lazyFrom } from "../frame/app/readyLazy";
+import { loadDashboardPage } from "./dashboard/loadDashboardPage";
 
 // Pages of the cluster views, keyed by route path. The frame's route table
 // renders the page registered here and a placeholder for paths not yet present.
 export const clusterPages: Partial<Record<string, React.LazyExoticComponent<React.ComponentType>>> = {
-  "/": React.lazy(() => import("./dashboard/DashboardPage")),
+  "/": lazyFrom(loadDashboardPage, (page) => page.default),
   "/tasks/live": React.lazy(() => import("./queue/LiveQueuePage")),
   "/tasks/failures": React.lazy(() => import("./failures/FailureAnalysisPage")),
   "/nodes": React.lazy(() => import("./nodes/NodesPage")),

@@ -1,14 +1,16 @@
-import { lazy, type ComponentType, type LazyExoticComponent } from "react";
+import type { ComponentType, LazyExoticComponent } from "react";
+import { lazyFrom, rememberLoad } from "../frame/app/readyLazy";
 import { UnavailablePage } from "../frame/app/UnavailablePage";
 import { findNavEntry } from "../frame/layout/navigationTable";
 
 type PlatformModule = typeof import("./platformPages");
 
 // One module for every platform route: the first visit fetches it, later ones reuse it.
-const loadPlatformModule = () => import("./platformPages");
+// Once loaded, the other platform pages render at once, without a loading state in between.
+const loadPlatformModule = rememberLoad(() => import("./platformPages"));
 
 const fromModule = (pick: (module: PlatformModule) => ComponentType): LazyExoticComponent<ComponentType> =>
-  lazy(async () => ({ default: pick(await loadPlatformModule()) }));
+  lazyFrom(loadPlatformModule, pick);
 
 // Areas of the accounts-and-proxies subsystem are not offered here; they keep the frame's
 // not-available page but still load with the rest of the platform screens.

@@ -7,9 +7,10 @@ import { SsoResultPending } from "../login/SsoResultFrame";
 import { ChunkBoundary, ConsoleLoadFailed } from "./ChunkBoundary";
 import { WindowSpinner } from "./LoadingStates";
 import { RequireAuth } from "./RequireAuth";
+import { lazyFrom } from "./readyLazy";
 import { loadSignedInScreens } from "./signedInLoader";
 
-const SignedInRoutes = lazy(() => loadSignedInScreens().then((screens) => ({ default: screens.SignedInRoutes })));
+const SignedInRoutes = lazyFrom(loadSignedInScreens, (screens) => screens.SignedInRoutes);
 const SsoResultScreen = lazy(() => import("../login/SsoResultScreen").then((screen) => ({ default: screen.SsoResultScreen })));
 
 /** A screen whose code is fetched on first use: its waiting state meanwhile, a reload action if it cannot come. */
