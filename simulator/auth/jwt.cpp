@@ -101,7 +101,9 @@ std::expected<nlohmann::json, std::string> JwtSigner::verify(std::string_view to
     return std::unexpected("malformed token");
   }
   auto parsed_header = nlohmann::json::parse(*header_bytes, nullptr, false);
-  if (!parsed_header.is_object() || parsed_header.value("alg", "") != "HS256") {
+  // Compared as JSON values: a header whose "alg" is not a string is refused like any other.
+  const auto alg = parsed_header.find("alg");
+  if (!parsed_header.is_object() || alg == parsed_header.end() || *alg != "HS256") {
     return std::unexpected("unsupported token algorithm");
   }
   if (!same_secret(*signature, mac(token.substr(0, second)))) {

@@ -51,6 +51,8 @@ TEST(Jwt, RefusesForgedAndMalformedTokens) {
       {"changed claims", header + "." + forged_claims + "." + signature},
       {"alg none", none_header + "." + forged_claims + "."},
       {"alg none, original signature", none_header + token.substr(dot1)},
+      {"alg a number", base64url_encode(R"({"alg":0})") + token.substr(dot1)},
+      {"alg an object", base64url_encode(R"({"alg":{"HS256":1}})") + token.substr(dot1)},
       {"two parts", token.substr(0, dot2)},
       {"four parts", token + ".x"},
       {"bad base64", token.substr(0, dot2) + ".*"},
