@@ -39,6 +39,7 @@ struct ClusterService::Impl {
   cluster::ArtifactSigner signer;
   cluster::RouteContext context;
 
+  std::mutex tick_mutex;
   std::mutex run_mutex;
   std::condition_variable wake;
   bool running = false;
@@ -60,15 +61,35 @@ struct ClusterService::Impl {
       clusters.get(org);
   }
 
-  void tick() {
-    const Millis now = clock.now();
+  // Advances every organisation's model towards `now` by at most one tick's span; answers
+  // whether a model is still behind.
+  bool advance_models(Millis now) {
+    bool behind = false;
     for (const auto& org : clusters.org_ids()) {
       // Publish outside the model's lock: listeners may read the model.
-      auto happened = clusters.with(org, [now](ClusterModel& model) {
-        return model.advance(std::min(now, model.now() + kMaxTickSpan));
+      auto happened = clusters.with(org, [now, &behind](ClusterModel& model) {
+        auto advanced = model.advance(std::min(now, model.now() + kMaxTickSpan));
+        behind = behind || model.now() < now;
+        return advanced;
       });
       for (auto& event : happened)
         events.publish({org, std::move(event.type), std::move(event.data)});
+    }
+    return behind;
+  }
+
+  void tick() {
+    std::lock_guard one_tick_at_a_time(tick_mutex);
+    advance_models(clock.now());
+  }
+
+  // A paused cluster stands still from the moment the pause is answered: a tick under way
+  // finishes first, and models that lag behind the clock catch up with the paused time now
+  // rather than over later ticks.
+  void stand_still() {
+    std::lock_guard one_tick_at_a_time(tick_mutex);
+    const Millis now = clock.now();
+    while (advance_models(now)) {
     }
   }
 
@@ -163,8 +184,11 @@ nlohmann::json ClusterService::control(const nlohmann::json& request) {
     orgs = {request["org"].get<std::string>()};
   if (request.contains("speed"))
     impl_->clock.set_speed(request["speed"].get<double>());
-  if (request.contains("paused"))
+  if (request.contains("paused")) {
     impl_->clock.set_paused(request["paused"].get<bool>());
+    if (impl_->clock.paused())
+      impl_->stand_still();
+  }
   if (request.contains("eventRate")) {
     for (const auto& org : orgs) {
       impl_->clusters.with(org, [&](ClusterModel& model) {

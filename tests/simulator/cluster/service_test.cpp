@@ -25,6 +25,21 @@ TEST(ClusterServiceControl, AppliesKnownSettingsAndRefusesOthers) {
   EXPECT_TRUE(service.control({{"failTask", "ct-none"}}).contains("error"));
 }
 
+TEST(ClusterServiceControl, APausedClusterStandsStillFromTheAnswerOn) {
+  RecordingHub hub;
+  // At this speed the models fall behind the clock between ticks; a pause must not leave them
+  // catching up afterwards.
+  ClusterService service({"demo", 3, 1000.0, {"org-a"}, ""}, hub);
+  service.control({{"eventRate", 20}});
+  service.start();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_FALSE(service.control({{"paused", true}}).contains("error"));
+  const auto at_pause = hub.events().size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(hub.events().size(), at_pause);
+  service.stop();
+}
+
 TEST(ClusterServiceControl, TheRunningServicePublishesEventsOfItsOrganisations) {
   RecordingHub hub;
   ClusterService service({"empty", 1, 50.0, {"org-a"}, ""}, hub);
