@@ -14,7 +14,7 @@ describe("prefetchLandingData", () => {
       const server = stubClusterServer((url) => (url.pathname.endsWith("/summary") ? summary : { tasks: [] }));
       const client = new QueryClient();
       prefetchLandingData(client, path);
-            await vi.waitFor(() => expect(client.getQueryData(clusterKeys.summary())).toMatchObject({ queueDepth: 7 }), { timeout: 5000 });
+      await vi.waitFor(() => expect(client.getQueryData(clusterKeys.summary())).toMatchObject({ queueDepth: 7 }), { timeout: 5000 });
       await vi.waitFor(() => expect(client.getQueryData(clusterKeys.recentFailed())).toBeDefined(), { timeout: 5000 });
       expect(server.requested("/summary")).toHaveLength(1);
     }

@@ -110,7 +110,6 @@ export function LoginScreen() {
     }
     setError("");
     setSubmitting(true);
-    preloadSignedInScreens();
     try {
       const tokens = await loginWithPassword({ companyName: trimmedCompany, username: trimmedAccount, password });
       await commitSession(tokens, `${trimmedCompany} · ${trimmedAccount}`);
