@@ -78,21 +78,44 @@ function descendants(pid) {
   }
   return result;
 }
+// PSS by mapping (a library, a font file, "[anon]" for anonymous memory), the largest first.
+function largestMappings(pid, count = 8) {
+  const byName = new Map();
+  let name = '';
+  for (const line of readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
+    const header = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+    if (header) {
+      name = header[1] || '[anon]';
+      continue;
+    }
+    const pss = /^Pss:\s+(\d+)/.exec(line);
+    if (pss) byName.set(name, (byName.get(name) ?? 0) + Number(pss[1]));
+  }
+  return [...byName]
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, count)
+    .map(([mapping, kib]) => ({ mapping: path.basename(mapping), pssMiB: Math.round(kib / 102.4) / 10 }));
+}
+
 function memoryOf(pids) {
   let rss = 0;
   let pss = 0;
   const names = [];
+  const byProcess = [];
   for (const pid of pids) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      const processPss = Number(/^Pss:\s+(\d+)/m.exec(rollup)[1]);
       rss += Number(/^Rss:\s+(\d+)/m.exec(rollup)[1]);
-      pss += Number(/^Pss:\s+(\d+)/m.exec(rollup)[1]);
-      names.push(readFileSync(`/proc/${pid}/comm`, 'utf8').trim());
+      pss += processPss;
+      const name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+      names.push(name);
+      byProcess.push({ process: name, pssMiB: Math.round(processPss / 102.4) / 10, largest: largestMappings(pid) });
     } catch {
       // gone meanwhile
     }
   }
-  return { rssMiB: rss / 1024, pssMiB: pss / 1024, processes: names };
+  return { rssMiB: rss / 1024, pssMiB: pss / 1024, processes: names, byProcess };
 }
 
 // --- the shared control plane ------------------------------------------------------------------
