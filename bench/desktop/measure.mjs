@@ -78,6 +78,9 @@ function descendants(pid) {
   }
   return result;
 }
+
+const kibToMiB = (kib) => Math.round(kib / 102.4) / 10; // to 0.1 MiB
+
 // PSS by mapping (a library, a font file, "[anon]" for anonymous memory), the largest first.
 function largestMappings(pid, count = 8) {
   const byName = new Map();
@@ -94,13 +97,12 @@ function largestMappings(pid, count = 8) {
   return [...byName]
     .sort((a, b) => b[1] - a[1])
     .slice(0, count)
-    .map(([mapping, kib]) => ({ mapping: path.basename(mapping), pssMiB: Math.round(kib / 102.4) / 10 }));
+    .map(([mapping, kib]) => ({ mapping: path.basename(mapping), pssMiB: kibToMiB(kib) }));
 }
 
 function memoryOf(pids) {
   let rss = 0;
   let pss = 0;
-  const names = [];
   const byProcess = [];
   for (const pid of pids) {
     try {
@@ -109,13 +111,12 @@ function memoryOf(pids) {
       rss += Number(/^Rss:\s+(\d+)/m.exec(rollup)[1]);
       pss += processPss;
       const name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-      names.push(name);
-      byProcess.push({ process: name, pssMiB: Math.round(processPss / 102.4) / 10, largest: largestMappings(pid) });
+      byProcess.push({ process: name, pssMiB: kibToMiB(processPss), largest: largestMappings(pid) });
     } catch {
       // gone meanwhile
     }
   }
-  return { rssMiB: rss / 1024, pssMiB: pss / 1024, processes: names, byProcess };
+  return { rssMiB: rss / 1024, pssMiB: pss / 1024, byProcess };
 }
 
 // --- the shared control plane ------------------------------------------------------------------
@@ -347,7 +348,7 @@ for (const [name, runs] of Object.entries(results)) {
     signInToDashboardMs: median(runs.map((r) => r.signInToDashboardMs)),
     rssMiB: median(runs.map((r) => r.memory.rssMiB)),
     pssMiB: median(runs.map((r) => r.memory.pssMiB)),
-    processes: runs.at(-1).memory.processes,
+    processes: runs.at(-1).memory.byProcess.map((entry) => entry.process),
   };
 }
 summary.ratios = {
