@@ -1,22 +1,33 @@
 import { useQuery } from "@tanstack/react-query";
 import { Activity, Flame, Gauge, HeartPulse, Server, Sigma } from "lucide-react";
 import { LoadErrorPanel } from "../../frame/api";
-import { PageHeader, SectionCard, StatTile } from "../../frame/ui";
+import { useMemo } from "react";
+import { PageHeader, SectionCard, shareRecordsById, StatTile } from "../../frame/ui";
 import { clusterApi } from "../api/clusterApi";
 import { clusterKeys } from "../api/queryKeys";
+import type { NodeScore, NodeScoreList } from "../api/types";
 import { countCapacity, DEFAULT_WEIGHTS_LINE, SCORING_RULE } from "./capacityRules";
 import { ScoreTable } from "./ScoreTable";
 
 const REFRESH_MS = 60_000;
+const NO_SCORES: NodeScore[] = [];
+
+function shareScores(previous: NodeScoreList | undefined, next: NodeScoreList): NodeScoreList {
+  if (!Array.isArray(next?.scores)) return next;
+  const scores = shareRecordsById(previous?.scores, next.scores, (score) => score.nodeId);
+  return previous && scores === previous.scores ? previous : { ...next, scores };
+}
 
 export default function CapacityPage() {
   const query = useQuery({
     queryKey: clusterKeys.nodeScores(),
     queryFn: ({ signal }) => clusterApi.getNodeScores({ signal }),
     refetchInterval: REFRESH_MS,
+    // Unchanged nodes keep their objects, so a refresh draws again only the rows that changed.
+    structuralSharing: (previous, next) => shareScores(previous as NodeScoreList | undefined, next as NodeScoreList),
   });
-  const scores = query.data?.scores ?? [];
-  const counts = countCapacity(scores);
+  const scores = query.data?.scores ?? NO_SCORES;
+  const counts = useMemo(() => countCapacity(scores), [scores]);
   const known = query.data !== undefined;
   const value = (n: number) => (known ? n : "—");
 

@@ -1,11 +1,10 @@
 import { Chip, Skeleton } from "@heroui/react";
 import { ServerOff } from "lucide-react";
-import { EmptyState } from "../../frame/ui";
+import { EmptyState, WindowedTable, type WindowedColumn } from "../../frame/ui";
 import type { NodeScore } from "../api/types";
 import { toneDot } from "../components/toneClasses";
 import { loadRatio, loadTone, percentText, riskTone, shownValue, successTone } from "./capacityRules";
 
-const COLUMNS = ["节点", "负载", "成功率(15m)", "平均延迟", "p95 延迟", "风险率", "样本"];
 const MISSING = "-";
 
 function LoadCell({ score }: { score: NodeScore }) {
@@ -39,6 +38,42 @@ const latencyText = (ms: number | undefined) => {
   return value === undefined ? MISSING : `${value} ms`;
 };
 
+const COLUMNS: WindowedColumn[] = ["节点", "负载", "成功率(15m)", "平均延迟", "p95 延迟", "风险率", "样本"].map((label) => ({
+  key: label,
+  header: label,
+  className: "px-4",
+}));
+// Two lines of text (name and id) and their padding and border.
+const ROW_HEIGHT = 53;
+
+const scoreKey = (score: NodeScore) => score.nodeId;
+const scoreAttributes = (score: NodeScore) => ({ "data-node-id": score.nodeId });
+
+function ScoreCells(score: NodeScore) {
+  return (
+    <>
+      <td className="px-4 py-2">
+        <div className="font-semibold text-foreground">{score.node_name}</div>
+        <div className="font-mono text-[11px] text-default-500" title={score.nodeId}>
+          {score.nodeId.slice(0, 12)}
+        </div>
+      </td>
+      <td className="px-4 py-2">
+        <LoadCell score={score} />
+      </td>
+      <td className="px-4 py-2">
+        <RateChip rate={shownValue(score.successRate)} decimals={1} tone={successTone} />
+      </td>
+      <td className="px-4 py-2 font-mono text-xs tabular-nums">{latencyText(score.avgLatencyMs)}</td>
+      <td className="px-4 py-2 font-mono text-xs tabular-nums">{latencyText(score.p95LatencyMs)}</td>
+      <td className="px-4 py-2">
+        <RateChip rate={shownValue(score.riskSignalRate)} decimals={2} tone={riskTone} />
+      </td>
+      <td className="px-4 py-2 font-mono text-xs tabular-nums text-default-600">{`n=${score.sampleN ?? 0}`}</td>
+    </>
+  );
+}
+
 export function ScoreTable({ scores, loading }: { scores: readonly NodeScore[]; loading: boolean }) {
   if (loading) {
     return (
@@ -59,42 +94,14 @@ export function ScoreTable({ scores, loading }: { scores: readonly NodeScore[]; 
     );
   }
   return (
-    <div className="overflow-x-auto">
-      <table className="w-full text-sm" aria-label="节点评分">
-        <thead>
-          <tr className="border-b border-divider text-left text-xs text-default-500">
-            {COLUMNS.map((c) => (
-              <th key={c} className="px-4 py-2 font-normal">
-                {c}
-              </th>
-            ))}
-          </tr>
-        </thead>
-        <tbody>
-          {scores.map((score) => (
-            <tr key={score.nodeId} data-node-id={score.nodeId} className="border-b border-divider last:border-b-0 hover:bg-default-100">
-              <td className="px-4 py-2">
-                <div className="font-semibold text-foreground">{score.node_name}</div>
-                <div className="font-mono text-[11px] text-default-500" title={score.nodeId}>
-                  {score.nodeId.slice(0, 12)}
-                </div>
-              </td>
-              <td className="px-4 py-2">
-                <LoadCell score={score} />
-              </td>
-              <td className="px-4 py-2">
-                <RateChip rate={shownValue(score.successRate)} decimals={1} tone={successTone} />
-              </td>
-              <td className="px-4 py-2 font-mono text-xs tabular-nums">{latencyText(score.avgLatencyMs)}</td>
-              <td className="px-4 py-2 font-mono text-xs tabular-nums">{latencyText(score.p95LatencyMs)}</td>
-              <td className="px-4 py-2">
-                <RateChip rate={shownValue(score.riskSignalRate)} decimals={2} tone={riskTone} />
-              </td>
-              <td className="px-4 py-2 font-mono text-xs tabular-nums text-default-600">{`n=${score.sampleN ?? 0}`}</td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
-    </div>
+    <WindowedTable
+      label="节点评分"
+      columns={COLUMNS}
+      rows={scores}
+      rowKey={scoreKey}
+      renderCells={ScoreCells}
+      rowAttributes={scoreAttributes}
+      rowHeight={ROW_HEIGHT}
+    />
   );
 }

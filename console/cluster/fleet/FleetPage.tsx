@@ -1,9 +1,9 @@
 import { Button, Chip } from "@heroui/react";
 import { useQuery } from "@tanstack/react-query";
 import { Cloud, Plus, RefreshCw, Rocket } from "lucide-react";
-import { useMemo, useState } from "react";
+import { useCallback, useMemo, useState } from "react";
 import { LoadErrorPanel } from "../../frame/api";
-import { EmptyState, FilterBar, PageHeader } from "../../frame/ui";
+import { EmptyState, FilterBar, PageHeader, shareRecordsById } from "../../frame/ui";
 import { clusterApi } from "../api/clusterApi";
 import { clusterKeys } from "../api/queryKeys";
 import type { VmCreateBody, VmRecord } from "../api/types";
@@ -16,11 +16,15 @@ import { useFleetActions } from "./useFleetActions";
 import { VmDetailDrawer } from "./VmDetailDrawer";
 import { asVmList } from "./vmList";
 
+const vmId = (vm: VmRecord) => vm.id;
+
 export default function FleetPage() {
   const fleet = useQuery({
     queryKey: clusterKeys.vmFleet(),
     queryFn: async ({ signal }) => asVmList(await clusterApi.listVmFleet({ signal })),
     refetchInterval: 15_000,
+    // Unchanged machines stay the same objects, so a refresh draws again only the rows that changed.
+    structuralSharing: (previous, next) => shareRecordsById(previous as VmRecord[] | undefined, next as VmRecord[], vmId),
   });
   const actions = useFleetActions();
   const [selection, setSelection] = useState<Set<string>>(new Set());
@@ -35,6 +39,17 @@ export default function FleetPage() {
     const enrollable = new Set((vms ?? []).filter(isEnrollable).map((vm) => vm.id));
     return new Set([...selection].filter((id) => enrollable.has(id)));
   }, [selection, vms]);
+
+  const toggle = useCallback(
+    (id: string, on: boolean) =>
+      setSelection((current) => {
+        const next = new Set(current);
+        if (on) next.add(id);
+        else next.delete(id);
+        return next;
+      }),
+    [],
+  );
 
   const rowActions = useMemo<FleetRowActions>(
     () => ({
@@ -112,7 +127,7 @@ export default function FleetPage() {
             }
           />
         ) : (
-          <FleetTable vms={vms} selected={selected} onSelectionChange={setSelection} actions={rowActions} />
+          <FleetTable vms={vms} selected={selected} onSelectionChange={setSelection} onToggle={toggle} actions={rowActions} />
         )}
       </div>
       <VmDetailDrawer vmId={detailId} onClose={() => setDetailId(null)} />

@@ -1,14 +1,16 @@
 import { Checkbox } from "@heroui/react";
 import { Eye, Rocket, Trash2 } from "lucide-react";
-import type { KeyboardEvent } from "react";
+import { useCallback, useMemo } from "react";
+import { WindowedTable, type WindowedColumn } from "../../frame/ui";
 import { ConfirmPopover } from "../components/ConfirmPopover";
-import { SkeletonRows } from "../components/SkeletonRows";
 import type { VmRecord } from "../api/types";
 import { formatAbsoluteTime } from "../format/time";
 import { isEnrollable } from "../tables/vmFleet";
 import { OwnerTypeChip, PhaseChip, VmStatusChip } from "./VmChips";
 
 const COLUMNS = ["名称", "类型", "状态", "供给阶段", "区域", "公网 IP", "创建时间"];
+// A row with small icon buttons: 32 px and its padding and border.
+const ROW_HEIGHT = 49;
 
 export interface FleetRowActions {
   open: (vm: VmRecord) => void;
@@ -19,7 +21,9 @@ export interface FleetRowActions {
 interface FleetTableProps {
   vms: VmRecord[] | undefined;
   selected: ReadonlySet<string>;
+  /** Select-all and clear-all. */
   onSelectionChange: (ids: Set<string>) => void;
+  onToggle: (id: string, on: boolean) => void;
   actions: FleetRowActions;
 }
 
@@ -67,90 +71,86 @@ function RowActions({ vm, actions }: { vm: VmRecord; actions: FleetRowActions })
   );
 }
 
-/** The fleet, one row per machine; only machines that can become nodes can be ticked. */
-export function FleetTable({ vms, selected, onSelectionChange, actions }: FleetTableProps) {
-  const enrollable = (vms ?? []).filter(isEnrollable);
-  const allSelected = enrollable.length > 0 && enrollable.every((vm) => selected.has(vm.id));
-  const someSelected = !allSelected && enrollable.some((vm) => selected.has(vm.id));
+const vmKey = (vm: VmRecord) => vm.id;
+const vmAttributes = (vm: VmRecord) => ({ "data-vm-id": vm.id });
 
-  const toggle = (id: string, on: boolean) => {
-    const next = new Set(selected);
-    if (on) next.add(id);
-    else next.delete(id);
-    onSelectionChange(next);
-  };
-  const openOnEnter = (event: KeyboardEvent, vm: VmRecord) => {
-    // Only the row itself: Enter on a button inside it belongs to that button.
-    if (event.key === "Enter" && event.target === event.currentTarget) actions.open(vm);
-  };
+/** The fleet, one row per machine; only machines that can become nodes can be ticked. */
+export function FleetTable({ vms, selected, onSelectionChange, onToggle, actions }: FleetTableProps) {
+  // Counted once per answer and selection, not per row.
+  const enrollable = useMemo(() => (vms ?? []).filter(isEnrollable), [vms]);
+  const allSelected = enrollable.length > 0 && enrollable.every((vm) => selected.has(vm.id));
+  const someSelected = !allSelected && selected.size > 0;
+
+  const columns = useMemo<WindowedColumn[]>(
+    () => [
+      {
+        key: "select",
+        className: "w-10 px-3",
+        header: (
+          <Checkbox
+            size="sm"
+            aria-label="全选可部署 VM"
+            isSelected={allSelected}
+            isIndeterminate={someSelected}
+            isDisabled={enrollable.length === 0}
+            onValueChange={(on) => onSelectionChange(on ? new Set(enrollable.map((vm) => vm.id)) : new Set())}
+          />
+        ),
+      },
+      ...COLUMNS.map((label) => ({ key: label, header: label, className: "whitespace-nowrap px-3" })),
+      { key: "操作", header: "操作", className: "px-3 text-right" },
+    ],
+    [allSelected, someSelected, enrollable, onSelectionChange],
+  );
+
+  const renderCells = useCallback(
+    (vm: VmRecord, isSelected: boolean) => (
+      <>
+        <td className="px-3 py-2">
+          <Checkbox
+            size="sm"
+            aria-label={`选择 ${displayName(vm)}`}
+            isDisabled={!isEnrollable(vm)}
+            isSelected={isSelected}
+            onValueChange={(on) => onToggle(vm.id, on)}
+          />
+        </td>
+        <td className="max-w-56 truncate px-3 py-2 font-medium text-foreground" title={vm.name}>
+          {vm.name || "—"}
+        </td>
+        <td className="px-3 py-2">
+          <OwnerTypeChip ownerType={vm.ownerType} />
+        </td>
+        <td className="px-3 py-2">
+          <VmStatusChip status={vm.status} />
+        </td>
+        <td className="px-3 py-2">
+          <PhaseChip phase={vm.provisionPhase} />
+        </td>
+        <td className="whitespace-nowrap px-3 py-2 font-mono text-xs">{vm.region}</td>
+        <td className="px-3 py-2 font-mono text-xs">{vm.publicIpAddress || "—"}</td>
+        <td className="whitespace-nowrap px-3 py-2 text-xs text-default-500">{formatAbsoluteTime(vm.createdAt)}</td>
+        <td className="px-3 py-2">
+          <RowActions vm={vm} actions={actions} />
+        </td>
+      </>
+    ),
+    [actions, onToggle],
+  );
+  const rowState = useCallback((vm: VmRecord) => selected.has(vm.id), [selected]);
 
   return (
-    <div className="overflow-x-auto">
-      <table className="w-full min-w-[880px] text-sm" aria-label="VM 机队">
-        <thead>
-          <tr className="border-b border-divider text-left text-xs text-default-500">
-            <th className="w-10 px-3 py-2">
-              <Checkbox
-                size="sm"
-                aria-label="全选可部署 VM"
-                isSelected={allSelected}
-                isIndeterminate={someSelected}
-                isDisabled={enrollable.length === 0}
-                onValueChange={(on) => onSelectionChange(on ? new Set(enrollable.map((vm) => vm.id)) : new Set())}
-              />
-            </th>
-            {COLUMNS.map((c) => (
-              <th key={c} className="whitespace-nowrap px-3 py-2 font-normal">
-                {c}
-              </th>
-            ))}
-            <th className="px-3 py-2 text-right font-normal">操作</th>
-          </tr>
-        </thead>
-        <tbody>
-          {vms === undefined ? (
-            <SkeletonRows columns={COLUMNS.length + 2} />
-          ) : (
-            vms.map((vm) => (
-              <tr
-                key={vm.id}
-                tabIndex={0}
-                data-vm-id={vm.id}
-                onKeyDown={(e) => openOnEnter(e, vm)}
-                className="border-b border-divider last:border-b-0 hover:bg-default-50"
-              >
-                <td className="px-3 py-2">
-                  <Checkbox
-                    size="sm"
-                    aria-label={`选择 ${displayName(vm)}`}
-                    isDisabled={!isEnrollable(vm)}
-                    isSelected={selected.has(vm.id)}
-                    onValueChange={(on) => toggle(vm.id, on)}
-                  />
-                </td>
-                <td className="max-w-56 truncate px-3 py-2 font-medium text-foreground" title={vm.name}>
-                  {vm.name || "—"}
-                </td>
-                <td className="px-3 py-2">
-                  <OwnerTypeChip ownerType={vm.ownerType} />
-                </td>
-                <td className="px-3 py-2">
-                  <VmStatusChip status={vm.status} />
-                </td>
-                <td className="px-3 py-2">
-                  <PhaseChip phase={vm.provisionPhase} />
-                </td>
-                <td className="whitespace-nowrap px-3 py-2 font-mono text-xs">{vm.region}</td>
-                <td className="px-3 py-2 font-mono text-xs">{vm.publicIpAddress || "—"}</td>
-                <td className="whitespace-nowrap px-3 py-2 text-xs text-default-500">{formatAbsoluteTime(vm.createdAt)}</td>
-                <td className="px-3 py-2">
-                  <RowActions vm={vm} actions={actions} />
-                </td>
-              </tr>
-            ))
-          )}
-        </tbody>
-      </table>
-    </div>
+    <WindowedTable
+      label="VM 机队"
+      columns={columns}
+      rows={vms}
+      rowKey={vmKey}
+      renderCells={renderCells}
+      rowState={rowState}
+      rowAttributes={vmAttributes}
+      onOpen={actions.open}
+      rowHeight={ROW_HEIGHT}
+      tableClassName="min-w-[880px]"
+    />
   );
 }

@@ -1,12 +1,22 @@
 import { Button, Tooltip } from "@heroui/react";
-import type { KeyboardEvent } from "react";
+import { useCallback } from "react";
+import { WindowedTable, type WindowedColumn } from "../../frame/ui";
 import type { ClusterNode } from "../api/types";
 import { NodeStatusChip } from "../components/NodeStatusChip";
-import { SkeletonRows } from "../components/SkeletonRows";
 import { formatAbsoluteTime } from "../format/time";
 import { admissionReasonOf, nodeActions, type NodeAction } from "./nodeRules";
 
-const COLUMNS = ["节点名称", "区域", "引擎", "agent 版本", "状态 / 准入", "活跃任务", "最后心跳"];
+const COLUMNS: WindowedColumn[] = [
+  ...["节点名称", "区域", "引擎", "agent 版本", "状态 / 准入", "活跃任务", "最后心跳"].map((label) => ({
+    key: label,
+    header: label,
+    className: "whitespace-nowrap px-3",
+  })),
+  { key: "操作", header: "操作", className: "px-3 text-right" },
+];
+
+// A row with a small button: 32 px and its padding and border.
+const ROW_HEIGHT = 49;
 
 const ACTION_BUTTONS: Record<NodeAction, { label: string; color: "warning" | "success" | "danger" }> = {
   drain: { label: "Drain", color: "warning" },
@@ -19,83 +29,74 @@ interface NodeTableProps {
   onOpen: (node: ClusterNode) => void;
   /** Drain and online run at once; delete asks first. */
   onAction: (node: ClusterNode, action: NodeAction) => void;
-  isPending: (nodeId: string, action: NodeAction) => boolean;
+  /** The actions in flight for a node, space-separated (a text, so that rows compare it cheaply). */
+  pendingOf: (nodeId: string) => string;
 }
 
-export function NodeTable({ nodes, onOpen, onAction, isPending }: NodeTableProps) {
-  const openOnEnter = (event: KeyboardEvent, node: ClusterNode) => {
-    if (event.key === "Enter" && event.target === event.currentTarget) onOpen(node);
-  };
-  return (
-    <div className="overflow-x-auto">
-      <table className="w-full min-w-[900px] text-sm" aria-label="集群节点">
-        <thead>
-          <tr className="border-b border-divider text-left text-xs text-default-500">
-            {COLUMNS.map((c) => (
-              <th key={c} className="whitespace-nowrap px-3 py-2 font-normal">
-                {c}
-              </th>
-            ))}
-            <th className="px-3 py-2 text-right font-normal">操作</th>
-          </tr>
-        </thead>
-        <tbody>
-          {nodes === undefined ? (
-            <SkeletonRows columns={COLUMNS.length + 1} />
-          ) : (
-            nodes.map((node) => {
-              const reason = admissionReasonOf(node);
-              return (
-                <tr
-                  key={node.id}
-                  tabIndex={0}
-                  data-node-id={node.id}
-                  data-status={node.status}
-                  onKeyDown={(e) => openOnEnter(e, node)}
-                  className="border-b border-divider last:border-b-0 hover:bg-default-50"
+const nodeKey = (node: ClusterNode) => node.id;
+const nodeAttributes = (node: ClusterNode) => ({ "data-node-id": node.id, "data-status": node.status });
+
+export function NodeTable({ nodes, onOpen, onAction, pendingOf }: NodeTableProps) {
+  const renderCells = useCallback(
+    (node: ClusterNode, pending: string) => {
+      const reason = admissionReasonOf(node);
+      return (
+        <>
+          <td className="whitespace-nowrap px-3 py-2">
+            <Tooltip content="查看节点详情" delay={400}>
+              <button
+                type="button"
+                onClick={() => onOpen(node)}
+                className="font-medium text-primary underline-offset-2 hover:underline"
+              >
+                {node.nodeName}
+              </button>
+            </Tooltip>
+          </td>
+          <td className="whitespace-nowrap px-3 py-2 font-mono text-xs">{node.region}</td>
+          <td className="px-3 py-2">{node.engine}</td>
+          <td className="px-3 py-2 font-mono text-xs">{node.agentVersion || "—"}</td>
+          <td className="px-3 py-2">
+            <NodeStatusChip status={node.status} />
+            {reason ? <div className="mt-0.5 max-w-64 text-xs text-warning">{reason}</div> : null}
+          </td>
+          <td className="px-3 py-2 tabular-nums">{node.activeTasks ?? 0}</td>
+          <td className="whitespace-nowrap px-3 py-2 text-xs text-default-500">{formatAbsoluteTime(node.lastHeartbeatAt)}</td>
+          <td className="px-3 py-2">
+            <div className="flex justify-end gap-1">
+              {nodeActions(node.status).map((action) => (
+                <Button
+                  key={action}
+                  size="sm"
+                  variant="flat"
+                  color={ACTION_BUTTONS[action].color}
+                  isLoading={pending.split(" ").includes(action)}
+                  onPress={() => onAction(node, action)}
                 >
-                  <td className="whitespace-nowrap px-3 py-2">
-                    <Tooltip content="查看节点详情" delay={400}>
-                      <button
-                        type="button"
-                        onClick={() => onOpen(node)}
-                        className="font-medium text-primary underline-offset-2 hover:underline"
-                      >
-                        {node.nodeName}
-                      </button>
-                    </Tooltip>
-                  </td>
-                  <td className="whitespace-nowrap px-3 py-2 font-mono text-xs">{node.region}</td>
-                  <td className="px-3 py-2">{node.engine}</td>
-                  <td className="px-3 py-2 font-mono text-xs">{node.agentVersion || "—"}</td>
-                  <td className="px-3 py-2">
-                    <NodeStatusChip status={node.status} />
-                    {reason ? <div className="mt-0.5 max-w-64 text-xs text-warning">{reason}</div> : null}
-                  </td>
-                  <td className="px-3 py-2 tabular-nums">{node.activeTasks ?? 0}</td>
-                  <td className="whitespace-nowrap px-3 py-2 text-xs text-default-500">{formatAbsoluteTime(node.lastHeartbeatAt)}</td>
-                  <td className="px-3 py-2">
-                    <div className="flex justify-end gap-1">
-                      {nodeActions(node.status).map((action) => (
-                        <Button
-                          key={action}
-                          size="sm"
-                          variant="flat"
-                          color={ACTION_BUTTONS[action].color}
-                          isLoading={isPending(node.id, action)}
-                          onPress={() => onAction(node, action)}
-                        >
-                          {ACTION_BUTTONS[action].label}
-                        </Button>
-                      ))}
-                    </div>
-                  </td>
-                </tr>
-              );
-            })
-          )}
-        </tbody>
-      </table>
-    </div>
+                  {ACTION_BUTTONS[action].label}
+                </Button>
+              ))}
+            </div>
+          </td>
+        </>
+      );
+    },
+    [onOpen, onAction],
+  );
+  const rowState = useCallback((node: ClusterNode) => pendingOf(node.id), [pendingOf]);
+
+  return (
+    <WindowedTable
+      label="集群节点"
+      columns={COLUMNS}
+      rows={nodes}
+      rowKey={nodeKey}
+      renderCells={renderCells}
+      rowState={rowState}
+      rowAttributes={nodeAttributes}
+      onOpen={onOpen}
+      rowHeight={ROW_HEIGHT}
+      tableClassName="min-w-[900px]"
+    />
   );
 }

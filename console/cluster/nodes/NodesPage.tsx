@@ -1,9 +1,9 @@
 import { Button, Input, Select, SelectItem } from "@heroui/react";
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { Plus, RefreshCw, Server } from "lucide-react";
-import { useMemo, useState } from "react";
+import { useCallback, useMemo, useState } from "react";
 import { LoadErrorPanel, useBuyerApiWithOps } from "../../frame/api";
-import { EmptyState, FilterBar, PageHeader } from "../../frame/ui";
+import { EmptyState, FilterBar, PageHeader, shareRecordsById } from "../../frame/ui";
 import { clusterKeys } from "../api/queryKeys";
 import type { ClusterNodeList, ClusterNode } from "../api/types";
 import { AddNodeDialog } from "./AddNodeDialog";
@@ -23,6 +23,8 @@ const STATUS_CHOICES = [
   { key: "error", label: "异常" },
 ];
 
+const nodeId = (node: ClusterNode) => node.id;
+
 export default function NodesPage() {
   const { buyerApi } = useBuyerApiWithOps();
   const [region, setRegion] = useState("");
@@ -30,22 +32,27 @@ export default function NodesPage() {
   const [shown, setShown] = useState<ClusterNode | null>(null);
   const [deleting, setDeleting] = useState<ClusterNode | null>(null);
   const [adding, setAdding] = useState(false);
-  const { run, isPending } = useNodeActions();
+  const { run, pendingOf } = useNodeActions();
 
   const list = useQuery({
     queryKey: clusterKeys.nodes(region, status),
     queryFn: async () => (await buyerApi.listClusterNodes<ClusterNodeList>({ region, status })).nodes ?? [],
     refetchInterval: 8_000,
+    // Unchanged nodes stay the same objects, so a refresh draws again only the rows that changed.
+    structuralSharing: (previous, next) => shareRecordsById(previous as ClusterNode[] | undefined, next as ClusterNode[], nodeId),
     // A new filter keeps the last rows on screen until its own answer arrives.
     placeholderData: keepPreviousData,
   });
   const nodes = list.data;
   const counts = useMemo(() => (nodes ? countNodes(nodes) : undefined), [nodes]);
 
-  const onAction = (node: ClusterNode, action: NodeAction) => {
-    if (action === "delete") setDeleting(node);
-    else void run(node.id, action);
-  };
+  const onAction = useCallback(
+    (node: ClusterNode, action: NodeAction) => {
+      if (action === "delete") setDeleting(node);
+      else void run(node.id, action);
+    },
+    [run],
+  );
   const addButton = (
     <Button size="sm" color="primary" startContent={<Plus className="size-4" />} onPress={() => setAdding(true)}>
       添加节点
@@ -110,7 +117,7 @@ export default function NodesPage() {
             action={addButton}
           />
         ) : (
-          <NodeTable nodes={nodes} onOpen={setShown} onAction={onAction} isPending={isPending} />
+          <NodeTable nodes={nodes} onOpen={setShown} onAction={onAction} pendingOf={pendingOf} />
         )}
       </div>
       <NodeDetailDrawer node={shown} onClose={() => setShown(null)} />

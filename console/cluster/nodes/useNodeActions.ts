@@ -5,6 +5,8 @@ import { toastError } from "../../frame/ui/toast";
 import { clusterKeys } from "../api/queryKeys";
 import type { NodeAction } from "./nodeRules";
 
+const ACTIONS: readonly NodeAction[] = ["drain", "online", "delete"];
+
 /**
  * Drain, bring online and delete, with the node and action in flight so that the pressed
  * button stays busy until its answer. A success marks every node list stale (the logs and
@@ -37,6 +39,9 @@ export function useNodeActions() {
     [buyerApi, queryClient],
   );
 
-  const isPending = useCallback((nodeId: string, action: NodeAction) => pending.has(`${nodeId}:${action}`), [pending]);
-  return { run, isPending };
+  const pendingOf = useCallback(
+    (nodeId: string) => ACTIONS.filter((action) => pending.has(`${nodeId}:${action}`)).join(" "),
+    [pending],
+  );
+  return { run, pendingOf };
 }

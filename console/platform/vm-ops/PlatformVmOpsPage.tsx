@@ -1,6 +1,6 @@
 import { Button, Chip } from "@heroui/react";
 import { Activity, Play, Server } from "lucide-react";
-import { useRef, useState } from "react";
+import { useCallback, useRef, useState } from "react";
 import { LoadErrorPanel } from "../../frame/api";
 import { PageHeader, SectionCard } from "../../frame/ui";
 import { toastSuccess } from "../../frame/ui/toast";
@@ -15,6 +15,11 @@ function useDeleteRecord(remove: (id: string) => Promise<void>, removeFromList: 
   const [deleting, setDeleting] = useState(false);
   const [error, setError] = useState("");
   const inFlight = useRef(false);
+
+  const open = useCallback((vm: OpsVm) => {
+    setError("");
+    setTarget(vm);
+  }, []);
 
   const confirm = async () => {
     if (!target || inFlight.current) return;
@@ -38,10 +43,7 @@ function useDeleteRecord(remove: (id: string) => Promise<void>, removeFromList: 
     target,
     deleting,
     error,
-    open: (vm: OpsVm) => {
-      setError("");
-      setTarget(vm);
-    },
+    open,
     close: () => {
       if (!inFlight.current) setTarget(null);
     },
@@ -53,6 +55,10 @@ export default function PlatformVmOpsPage() {
   const ops = useVmOps();
   const del = useDeleteRecord(ops.deleteRecord, ops.removeFromList);
   const empty = ops.vms.length === 0;
+  const { checkOne, refreshOne } = ops;
+  // Stable, so that the rows of the list are not all drawn again whenever the page is.
+  const onCheck = useCallback((id: string) => void checkOne(id), [checkOne]);
+  const onRefresh = useCallback((id: string) => void refreshOne(id), [refreshOne]);
   const platformWide = ops.scope === "platform";
 
   return (
@@ -101,15 +107,15 @@ export default function PlatformVmOpsPage() {
         actions={<span className="text-xs text-default-500">{`${ops.vms.length} 台`}</span>}
       >
         {ops.loadError ? (
-          <LoadErrorPanel error={ops.loadError} title="VM 清单加载失败" size="compact" />
+          <LoadErrorPanel error={ops.loadError} title="VM 清单加载失败" size="compact" onRetry={ops.reload} />
         ) : (
           <VmOpsTable
             vms={ops.vms}
             loading={ops.loading}
             health={ops.health}
             running={ops.running}
-            onCheck={(id) => void ops.checkOne(id)}
-            onRefresh={(id) => void ops.refreshOne(id)}
+            onCheck={onCheck}
+            onRefresh={onRefresh}
             onDelete={del.open}
           />
         )}

@@ -1,11 +1,13 @@
 import { Chip, Spinner, Tooltip } from "@heroui/react";
+import { useCallback } from "react";
 import { CopyButton } from "../../cluster/components/CopyButton";
+import { WindowedTable, type WindowedColumn } from "../../frame/ui";
 import type { OpsVm, VmAction, VmHealth } from "./types";
 import { VmCertCell } from "./VmCertCell";
 import { VmRowMenu } from "./VmRowMenu";
 import { certCell, domainLabel, shortVmId } from "./vmOpsRules";
 
-const COLUMNS: [string, string][] = [
+const COLUMNS: WindowedColumn[] = [
   ["VM", "w-[120px]"],
   ["企业", "w-[140px]"],
   ["云/区域", "w-[130px]"],
@@ -15,7 +17,7 @@ const COLUMNS: [string, string][] = [
   ["证书", "w-[80px]"],
   ["SSH", "w-[60px]"],
   ["操作", "w-[70px]"],
-];
+].map(([label, width]) => ({ key: label!, header: label, className: `px-2 ${width}` }));
 
 const STATUS_TONE: Record<string, "success" | "primary"> = { active: "success", running: "primary" };
 
@@ -29,11 +31,15 @@ interface VmOpsTableProps {
   onDelete: (vm: OpsVm) => void;
 }
 
-function Row({ vm, ...props }: { vm: OpsVm } & Omit<VmOpsTableProps, "vms" | "loading">) {
-  const action = props.running[vm.id];
+type RowHandlers = Pick<VmOpsTableProps, "onCheck" | "onRefresh" | "onDelete">;
+/** What a row shows besides its record: its last health result and the action under way. */
+type RowState = [VmHealth | undefined, VmAction | undefined];
+
+function VmCells({ vm, state, handlers }: { vm: OpsVm; state: RowState; handlers: RowHandlers }) {
+  const [health, action] = state;
   const enterprise = vm.enterpriseName || vm.enterpriseId;
   return (
-    <tr data-vm-id={vm.id} className="border-b border-divider last:border-b-0">
+    <>
       <td className="px-2 py-2">
         <CopyButton value={vm.id} label="VM ID" display={shortVmId(vm.id)} className="whitespace-nowrap" />
       </td>
@@ -70,7 +76,7 @@ function Row({ vm, ...props }: { vm: OpsVm } & Omit<VmOpsTableProps, "vms" | "lo
         </Chip>
       </td>
       <td className="px-2 py-2">
-        <VmCertCell cell={certCell(props.health[vm.id], action === "health")} />
+        <VmCertCell cell={certCell(health, action === "health")} />
       </td>
       <td className="px-2 py-2">
         {vm.hasLoginPassword ? (
@@ -89,50 +95,45 @@ function Row({ vm, ...props }: { vm: OpsVm } & Omit<VmOpsTableProps, "vms" | "lo
         <VmRowMenu
           vm={vm}
           busy={action !== undefined}
-          onCheck={() => props.onCheck(vm.id)}
-          onRefresh={() => props.onRefresh(vm.id)}
-          onDelete={() => props.onDelete(vm)}
+          onCheck={() => handlers.onCheck(vm.id)}
+          onRefresh={() => handlers.onRefresh(vm.id)}
+          onDelete={() => handlers.onDelete(vm)}
         />
       </td>
-    </tr>
+    </>
   );
 }
 
-export function VmOpsTable({ vms, loading, ...rowProps }: VmOpsTableProps) {
-  let body;
-  if (loading) {
-    body = (
-      <tr>
-        <td colSpan={COLUMNS.length} className="py-10 text-center">
-          <Spinner size="sm" aria-label="加载中" />
-        </td>
-      </tr>
-    );
-  } else if (vms.length === 0) {
-    body = (
-      <tr>
-        <td colSpan={COLUMNS.length} className="py-10 text-center text-sm text-default-500">
-          无 VM
-        </td>
-      </tr>
-    );
-  } else {
-    body = vms.map((vm) => <Row key={vm.id} vm={vm} {...rowProps} />);
-  }
+// Two lines of text (provider and region) and their padding and border.
+const ROW_HEIGHT = 57;
+const vmKey = (vm: OpsVm) => vm.id;
+const vmAttributes = (vm: OpsVm) => ({ "data-vm-id": vm.id });
+
+export function VmOpsTable({ vms, loading, health, running, onCheck, onRefresh, onDelete }: VmOpsTableProps) {
+  const renderCells = useCallback(
+    (vm: OpsVm, state: RowState) => <VmCells vm={vm} state={state} handlers={{ onCheck, onRefresh, onDelete }} />,
+    [onCheck, onRefresh, onDelete],
+  );
+  const rowState = useCallback((vm: OpsVm): RowState => [health[vm.id], running[vm.id]], [health, running]);
   return (
-    <div className="overflow-x-auto">
-      <table className="w-full table-fixed text-sm" aria-label="vm-ops-list">
-        <thead>
-          <tr className="border-b border-divider text-left text-xs text-default-500">
-            {COLUMNS.map(([label, width]) => (
-              <th key={label} className={`px-2 py-2 font-normal ${width}`}>
-                {label}
-              </th>
-            ))}
-          </tr>
-        </thead>
-        <tbody>{body}</tbody>
-      </table>
-    </div>
+    <WindowedTable
+      label="vm-ops-list"
+      columns={COLUMNS}
+      rows={loading ? undefined : vms}
+      rowKey={vmKey}
+      renderCells={renderCells}
+      rowState={rowState}
+      rowAttributes={vmAttributes}
+      rowHeight={ROW_HEIGHT}
+      tableClassName="table-fixed"
+      placeholder={
+        <tr>
+          <td colSpan={COLUMNS.length} className="py-10 text-center">
+            <Spinner size="sm" aria-label="加载中" />
+          </td>
+        </tr>
+      }
+      empty={<div className="py-10 text-center text-sm text-default-500">无 VM</div>}
+    />
   );
 }

@@ -27,6 +27,8 @@ export function useVmOps() {
   const [running, setRunning] = useState<Record<string, VmAction>>({});
   const [screenAction, setScreenAction] = useState<ScreenAction | null>(null);
 
+  // Loads the list and the local certificate; again only when the operator asks after a failure.
+  const [attempt, setAttempt] = useState(0);
   useEffect(() => {
     let live = true;
     void Promise.allSettled([requests.listVms(), requests.localCert()]).then(([list, cert]) => {
@@ -34,6 +36,7 @@ export function useVmOps() {
       if (list.status === "fulfilled") {
         setVms(list.value?.vms ?? []);
         setScope(list.value?.scope ?? "enterprise");
+        setLoadError(null);
       } else {
         // A refusal (no VM-operations scope) must say why instead of looking like an empty fleet.
         setLoadError(list.reason);
@@ -44,7 +47,13 @@ export function useVmOps() {
     return () => {
       live = false;
     };
-  }, [requests]);
+  }, [requests, attempt]);
+
+  const reload = useCallback(() => {
+    setLoading(true);
+    setLoadError(null);
+    setAttempt((n) => n + 1);
+  }, []);
 
   const checkOne = useCallback(
     async (id: string) => {
@@ -65,17 +74,20 @@ export function useVmOps() {
     toastSuccess(`健康检查完成:${targets.length} 台 VM`);
   };
 
-  const refreshOne = async (id: string) => {
-    setRunning((r) => ({ ...r, [id]: "refresh" }));
-    const result = await requests.refreshCert(id);
-    setRunning((r) => without(r, id));
-    if (result?.success === true) {
-      toastSuccess("证书已刷新");
-      await checkOne(id);
-    } else {
-      toastError(refreshFailureText(result));
-    }
-  };
+  const refreshOne = useCallback(
+    async (id: string) => {
+      setRunning((r) => ({ ...r, [id]: "refresh" }));
+      const result = await requests.refreshCert(id);
+      setRunning((r) => without(r, id));
+      if (result?.success === true) {
+        toastSuccess("证书已刷新");
+        await checkOne(id);
+      } else {
+        toastError(refreshFailureText(result));
+      }
+    },
+    [requests, checkOne],
+  );
 
   const rotateAll = async () => {
     setScreenAction("rotate");
@@ -88,7 +100,7 @@ export function useVmOps() {
     else toastInfo(`成功 ${done},失败 ${failed}`, undefined, <AlertTriangle className="size-4 text-warning" />);
   };
 
-  const removeFromList = (id: string) => setVms((list) => list.filter((vm) => vm.id !== id));
+  const removeFromList = useCallback((id: string) => setVms((list) => list.filter((vm) => vm.id !== id)), []);
 
   return {
     vms,
@@ -96,6 +108,7 @@ export function useVmOps() {
     localCert,
     loading,
     loadError,
+    reload,
     health,
     running,
     screenAction,
