@@ -281,7 +281,7 @@ export function WindowedTable<Row, State = undefined>({
   return (
     <div ref={boxRef} className={`overflow-auto [overflow-anchor:none] ${boxClassName}`} onFocus={onFocus} onKeyDown={onKeyDown}>
       <table className={`w-full text-sm ${tableClassName}`} aria-label={label} aria-rowcount={list.length + 1} aria-busy={rows === undefined || undefined}>
-        <thead ref={headRef} className="sticky top-0 z-10 bg-content1 shadow-[0_1px_0_0_var(--heroui-divider-color,rgba(17,17,17,0.15))]">
+        <thead ref={headRef} className="sticky top-0 z-10 bg-content1 shadow-[0_1px_0_0_hsl(var(--heroui-divider)/.15)]">
           <tr aria-rowindex={1} className="text-left text-xs text-default-500">
             {columns.map((column) => (
               <th key={column.key} className={`py-2 font-normal ${column.className ?? "px-3"}`}>
