@@ -163,4 +163,16 @@ describe("PlatformVmOpsPage", { timeout: 20_000 }, () => {
     expect(screen.getByRole("button", { name: "全量健康检查" })).toBeDisabled();
     expect(screen.getByRole("button", { name: "批量刷新证书" })).toBeDisabled();
   });
+
+  it("loads the list again on 重试 after a failure and shows it once it comes", async () => {
+    let refuse = true;
+    const calls = serve({ "/vms": () => (refuse ? new Response("{}", { status: 503 }) : { vms: VMS, scope: "platform" }) });
+    renderPlatformPage(<PlatformVmOpsPage />);
+    const retry = await screen.findByRole("button", { name: "重试" });
+    refuse = false;
+    await userEvent.click(retry);
+    await waitFor(() => expect(row("vm-beta")).not.toBeNull());
+    expect(screen.queryByRole("button", { name: "重试" })).toBeNull();
+    expect(calls.filter((call) => call === "GET /platform/vm-ops/vms")).toHaveLength(2);
+  });
 });
