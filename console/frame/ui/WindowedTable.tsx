@@ -6,6 +6,7 @@ import {
   memo,
   type ReactNode,
   useCallback,
+  useEffect,
   useLayoutEffect,
   useMemo,
   useRef,
@@ -59,8 +60,28 @@ export interface WindowedTableProps<Row, State = undefined> {
 }
 
 // Rows drawn beyond each edge of the view: keyboard focus and quick scrolling land on rows that
-// are already there.
+// are already there. A freshly opened table draws only the rows in view in its first frame and
+// adds these in the next: the first paint of rows (style, layout, text shaping, the first use
+// of their fonts) is the costliest, and the page answers input sooner when it is split.
 const OVERSCAN = 8;
+
+/** False until `ready` and in the first painted frame after it, true from the next one on. */
+function usePastFirstFrame(ready: boolean): boolean {
+  const [past, setPast] = useState(false);
+  useEffect(() => {
+    if (!ready || past) return undefined;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    // A timer started from an animation frame runs after that frame has been painted.
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => setPast(true));
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [ready, past]);
+  return past;
+}
 
 /**
  * A row's height as the virtualiser's resize observer reports it, after layout. Asked before
@@ -165,6 +186,7 @@ export function WindowedTable<Row, State = undefined>({
   const [headHeight, setHeadHeight] = useState(0);
   const [focusedKey, setFocusedKey] = useState<string | null>(null);
   const focusAfterDraw = useRef<string | null>(null);
+  const pastFirstFrame = usePastFirstFrame(laidOut === true && (rows?.length ?? 0) > 0);
   const list = useMemo(() => rows ?? [], [rows]);
   const columnCount = columns.length;
 
@@ -192,7 +214,7 @@ export function WindowedTable<Row, State = undefined>({
     getScrollElement: () => boxRef.current,
     estimateSize: () => rowHeight,
     getItemKey,
-    overscan: OVERSCAN,
+    overscan: pastFirstFrame ? OVERSCAN : 0,
     scrollMargin: headHeight,
     scrollPaddingStart: headHeight,
     rangeExtractor,
@@ -248,6 +270,7 @@ export function WindowedTable<Row, State = undefined>({
     const drawRow = (index: number, measured: boolean) => {
       const row = list[index]!;
       const key = rowKey(row);
+      // The focus outline is drawn inside the row: outside it, the scrolling box would cut it off.
       return (
         <tr
           key={key}
@@ -256,7 +279,7 @@ export function WindowedTable<Row, State = undefined>({
           data-index={index}
           data-row-key={key}
           aria-rowindex={index + 2}
-          className="border-b border-divider last:border-b-0 hover:bg-default-50 focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-focus"
+          className="border-b border-divider last:border-b-0 hover:bg-default-50 focus-visible:outline-offset-[-3px]!"
           {...rowAttributes?.(row)}
         >
           <RowCells row={row} rowKey={key} state={rowState?.(row) as State} columnCount={columnCount} renderCells={renderCells} />
