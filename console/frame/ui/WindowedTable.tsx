@@ -222,14 +222,15 @@ export function WindowedTable<Row, State = undefined>({
     enabled: laidOut === true,
   });
 
-  // A row reached by the keyboard gets the focus once it has been drawn.
+  // A row reached by the keyboard gets the focus once it has been drawn; focusing it also brings
+  // the box into the window when the page around it is scrolled away.
   useLayoutEffect(() => {
     const key = focusAfterDraw.current;
     if (key === null) return;
     const element = boxRef.current?.querySelector<HTMLElement>(`tr[data-row-key="${CSS.escape(key)}"]`);
     if (!element) return;
     focusAfterDraw.current = null;
-    element.focus({ preventScroll: true });
+    element.focus();
   });
 
   const onFocus = (event: FocusEvent) => {
