@@ -177,7 +177,7 @@ export function WindowedTable<Row, State = undefined>({
   placeholder,
   empty,
   tableClassName = "",
-  boxClassName = "max-h-[calc(100vh-16rem)] min-h-48",
+  boxClassName = "max-h-[calc(100vh-16rem)]",
 }: WindowedTableProps<Row, State>) {
   const boxRef = useRef<HTMLDivElement>(null);
   const headRef = useRef<HTMLTableSectionElement>(null);
