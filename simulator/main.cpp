@@ -92,8 +92,12 @@ int run(const sim::SimOptions& options) {
   sim::AuthService auth(*accounts, tokens, cors, faults, hub, clock);
   sim::NotificationPreferences preferences;
   sim::NotificationCenter notifications(
-      [&accounts](const std::string& org) { return accounts->user_ids_of_org(org); }, preferences,
-      clock);
+      [&accounts](const std::string& org) { return accounts->user_ids_of_org(org); },
+      [&accounts](const std::string& user_id) {
+        const sim::Account* account = accounts->account_by_id(user_id);
+        return account != nullptr && sim::reads_cluster(account->scopes);
+      },
+      preferences, clock);
   notifications.attach(hub);
   sim::BrowserBinaries binaries(clock);
 
