@@ -38,6 +38,7 @@ struct ServerOptions {
   std::vector<std::string> host_names;       // accepted in Host besides localhost and the address
   std::size_t connections_per_client = 128;  // open connections per client IP address
   std::size_t streams_per_account = 32;      // open event streams per account
+  std::string public_origin;  // of --public-url: the console may send requests there too
 };
 
 // The request header that carries the control token.
