@@ -63,6 +63,36 @@ describe("BudgetPage", { timeout: 30_000 }, () => {
     });
   });
 
+  it("neither checks nor refuses the text of a channel switched off again, and sends it as typed", async () => {
+    const server = budgetServer({ config: { dailyBudgetUsd: 20 } });
+    renderView(<BudgetPage />, "/scaling/budget");
+    await userEvent.click(await screen.findByRole("tab", { name: "告警通道" }));
+    const mail = await screen.findByRole("switch", { name: "邮箱" });
+    await userEvent.click(mail);
+    fireEvent.change(await screen.findByLabelText("收件人(多个用英文逗号分隔)"), { target: { value: "bad" } });
+    const save = screen.getByRole("button", { name: "保存通道" });
+    await waitFor(() => expect(save).toBeDisabled());
+    await userEvent.click(mail);
+    await waitFor(() => expect(save).toBeEnabled());
+    await userEvent.click(save);
+    await waitFor(() => expect(server.puts).toHaveLength(1));
+    expect(server.puts[0]).toMatchObject({ alertEmailEnabled: false, alertEmailTo: "bad" });
+  });
+
+  it("shows a masked webhook read-only and leaves it out of the save", async () => {
+    const server = budgetServer({
+      config: { alertWebhookEnabled: true, alertWebhookUrl: "https://hooks.example.com", alertWebhookUrlMasked: true },
+    });
+    renderView(<BudgetPage />, "/scaling/budget");
+    await userEvent.click(await screen.findByRole("tab", { name: "告警通道" }));
+    const webhook = await screen.findByLabelText("Webhook URL");
+    expect(webhook).toHaveValue("https://hooks.example.com");
+    expect(webhook).toHaveAttribute("readonly");
+    await userEvent.click(screen.getByRole("button", { name: "保存通道" }));
+    await waitFor(() => expect(server.puts).toHaveLength(1));
+    expect(server.puts[0]).not.toHaveProperty("alertWebhookUrl");
+  });
+
   it("falls back to zero budgets and $0.00 when nothing can be read, and the chart keeps loading", async () => {
     budgetServer({ billingFails: true });
     renderView(<BudgetPage />, "/scaling/budget");
