@@ -6,6 +6,17 @@ import { fieldText, ranges, readNumberField } from "./numberField";
 // The budget view: today's use of the daily budget, the budget limits form and the alert
 // channels form.
 
+const numberOr0 = (value: unknown): number => (typeof value === "number" && Number.isFinite(value) ? value : 0);
+
+/** The billing answer as the views read it: a missing series is an empty one, missing sums are 0. */
+export function readBilling(answer: Partial<Billing> | null | undefined): Billing {
+  return {
+    series: Array.isArray(answer?.series) ? answer.series : [],
+    totalCostUsd: numberOr0(answer?.totalCostUsd),
+    ratePerNodeHour: numberOr0(answer?.ratePerNodeHour),
+  };
+}
+
 /** Today's cost is the last day of the series. */
 export const todayCost = (billing: Billing | undefined): number => billing?.series.at(-1)?.costUsd ?? 0;
 
