@@ -5,7 +5,8 @@
 // threads: an open event stream costs a socket and a little memory, not a thread.
 //
 // Every request must name this server in its Host header (see HostCheck) and be UTF-8
-// where text is expected; bodies are JSON, declared as such.
+// where text is expected; bodies are JSON, declared as such. Every answer carries the
+// security headers of security_headers.hpp.
 
 #include <atomic>
 #include <cstdint>
