@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, signInAs, startSimulator, type LaunchedBrowser, type RunningSimulator } from "./harness";
+import { launchBrowser, signInAs, startSimulator, type LaunchedBrowser, type RunningSimulator } from "../harness";
 
 let sim: RunningSimulator;
 let browser: LaunchedBrowser;
