@@ -15,6 +15,7 @@
 #include "simulator/cluster/cluster_service.hpp"
 #include "simulator/cluster/route_support.hpp"
 #include "simulator/http/event_hub_impl.hpp"
+#include "simulator/http/security_headers.hpp"
 #include "simulator/http/server.hpp"
 #include "simulator/platform/demo_notifications.hpp"
 #include "simulator/platform/platform_routes.hpp"
@@ -92,8 +93,12 @@ int run(const sim::SimOptions& options) {
   sim::AuthService auth(*accounts, tokens, cors, faults, hub, clock);
   sim::NotificationPreferences preferences;
   sim::NotificationCenter notifications(
-      [&accounts](const std::string& org) { return accounts->user_ids_of_org(org); }, preferences,
-      clock);
+      [&accounts](const std::string& org) { return accounts->user_ids_of_org(org); },
+      [&accounts](const std::string& user_id) {
+        const sim::Account* account = accounts->account_by_id(user_id);
+        return account != nullptr && sim::reads_cluster(account->scopes);
+      },
+      preferences, clock);
   notifications.attach(hub);
   sim::BrowserBinaries binaries(clock);
 
@@ -110,7 +115,8 @@ int run(const sim::SimOptions& options) {
   sim::Server server(
       {options.host, options.port, options.threads, options.body_limit,
        options.heartbeat_seconds * 1000, 2048, options.access_log, control_token, host_names,
-       options.connections_per_client, options.streams_per_account},
+       options.connections_per_client, options.streams_per_account,
+       options.public_url ? sim::origin_of(*options.public_url) : ""},
       {api_routes, sim_routes,
        [&tokens](const auto& headers) { return tokens.authenticate(headers); },
        [&tokens](std::string_view token) { return tokens.verify_access_token(token); },

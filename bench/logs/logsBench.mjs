@@ -1,13 +1,13 @@
 // Logs console with a full tail: one node logging fast until the view keeps 5,000 lines.
 //
-//   node bench/logs/logsBench.mjs [--rate 50] [--poll-seconds 30]
+//   node bench/logs/logsBench.mjs [--rate 50] [--poll-seconds 30] [--width 1440]
 //
 // Measures, with Debian's Chromium driving the built console against tarvel-core-sim:
 //   - the longest main-thread task (trace "RunTask" events of the page's main thread, wall time
 //     and the thread's own CPU time) while
 //     the view re-reads every 3 s with 5,000 lines kept, and while a keyword is typed,
 //   - the tasks over 50 ms in both windows,
-//   - the log rows and all elements in the page,
+//   - the log rows (and how many of them wrap onto more than one line) and all elements in the page,
 //   - whether the kept tail has every line the node wrote: the bench reads the node's log
 //     itself (500 lines every 2 s) and compares it with the view's export.
 // The view re-reads the latest 200 lines every 3 s, so it keeps every line only while the node
@@ -22,7 +22,12 @@ import { signInAsDemoAdmin } from "../lib/signIn.mjs";
 import { repoRoot, startSimulator } from "../lib/simulator.mjs";
 
 const { values } = parseArgs({
-  options: { rate: { type: "string", default: "50" }, "poll-seconds": { type: "string", default: "30" } },
+  options: {
+    rate: { type: "string", default: "50" },
+    "poll-seconds": { type: "string", default: "30" },
+    // A narrow window makes most messages wrap, so that rows of measured height are what is timed.
+    width: { type: "string", default: "1440" },
+  },
 });
 const rate = Number(values.rate);
 const pollMs = Number(values["poll-seconds"]) * 1_000;
@@ -153,7 +158,7 @@ try {
   await sim.control({ nodeLogRate: { node: node.id, linesPerSecond: rate } });
   const nodeLog = followNodeLog(sim.baseUrl, tokens, node.id);
 
-  const page = await browser.newPage({ viewport: { width: 1440, height: 1000 }, locale: "zh-CN" });
+  const page = await browser.newPage({ viewport: { width: Number(values.width), height: 1000 }, locale: "zh-CN" });
   // When each of the view's log reads was answered: a gap longer than 200 lines take to write loses lines.
   const readTimes = [];
   page.on("requestfinished", (request) => void (request.url().includes(`/nodes/${node.id}/logs`) && readTimes.push(Date.now())));
@@ -197,6 +202,7 @@ try {
 
   const dom = await page.evaluate(() => ({
     logRows: document.querySelectorAll("[data-log-row]").length,
+    wrappedRows: [...document.querySelectorAll("[data-log-row]")].filter((row) => row.getBoundingClientRect().height > 24).length,
     elements: document.getElementsByTagName("*").length,
   }));
 

@@ -209,9 +209,12 @@ Outcome<AutoscaleConfig> ClusterModel::update_autoscale(const nlohmann::json& pa
     return std::unexpected(*refusal);
   if (next.min_nodes && next.max_nodes && *next.min_nodes > *next.max_nodes)
     return std::unexpected(Refusal{400, "minNodes 不能大于 maxNodes"});
-  if (next.alert_email_to && !valid_recipients(*next.alert_email_to))
+  // A switched-off channel's text is kept as typed, unchecked, as the console's form does; it
+  // is checked when the channel is switched on, whichever save does that.
+  if (next.alert_email_enabled && next.alert_email_to && !valid_recipients(*next.alert_email_to))
     return std::unexpected(Refusal{400, "alertEmailTo 邮箱格式不正确"});
-  if (next.alert_webhook_url && !valid_webhook(*next.alert_webhook_url))
+  if (next.alert_webhook_enabled && next.alert_webhook_url &&
+      !valid_webhook(*next.alert_webhook_url))
     return std::unexpected(Refusal{400, "alertWebhookUrl 须以 http:// 或 https:// 开头"});
   // A changed threshold may be crossed already: warn again under the new one.
   if (next.daily_budget_usd != autoscale_.daily_budget_usd ||

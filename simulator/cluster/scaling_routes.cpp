@@ -68,6 +68,29 @@ nlohmann::json billing_json(const ClusterModel& model) {
           {"ratePerNodeHour", kRatePerNodeHour}};
 }
 
+// The webhook address carries its secret in the path or query; members who may only read the
+// configuration see where alerts go (scheme and host), nothing more.
+std::string webhook_shown_to_readers(const std::string& url) {
+  const auto scheme_end = url.find("://");
+  if (scheme_end == std::string::npos)
+    return "";
+  const auto host_at = scheme_end + 3;
+  std::string authority = url.substr(host_at, url.find_first_of("/?#", host_at) - host_at);
+  if (const auto at = authority.rfind('@'); at != std::string::npos)
+    authority.erase(0, at + 1);
+  return authority.empty() ? "" : url.substr(0, host_at) + authority;
+}
+
+nlohmann::json autoscale_for(const Principal& principal, const AutoscaleConfig& config) {
+  nlohmann::json body = autoscale_json(config);
+  if (!missing_scope(Need::Manage, principal))
+    return body;
+  if (config.alert_webhook_url)
+    body["alertWebhookUrl"] = webhook_shown_to_readers(*config.alert_webhook_url);
+  body["alertWebhookUrlMasked"] = true;
+  return body;
+}
+
 }  // namespace
 
 void register_scaling_routes(ApiRouter& router, const RouteContext& context) {
@@ -78,9 +101,10 @@ void register_scaling_routes(ApiRouter& router, const RouteContext& context) {
 
   router.add("GET", "/buyer/cluster/autoscale", Access::Authenticated,
              guarded(Need::Read, [&context](const ApiRequest&, const Principal& principal) {
-               return json_response(context.clusters.with(
-                   principal.org_id,
-                   [](const ClusterModel& model) { return autoscale_json(model.autoscale()); }));
+               return json_response(
+                   context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
+                     return autoscale_for(principal, model.autoscale());
+                   }));
              }));
 
   router.add(

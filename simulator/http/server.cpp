@@ -24,6 +24,7 @@
 #include "simulator/http/event_stream_session.hpp"
 #include "simulator/http/host_check.hpp"
 #include "simulator/http/request_checks.hpp"
+#include "simulator/http/security_headers.hpp"
 #include "simulator/http/slot_limiter.hpp"
 #include "simulator/http/url_codec.hpp"
 
@@ -134,7 +135,8 @@ struct Server::Impl {
   ServerOptions options;
   ServerServices services;
   ServerCounters counters;
-  std::optional<HostCheck> hosts;  // set by listen()
+  std::optional<HostCheck> hosts;                             // set by listen()
+  std::vector<std::pair<std::string, std::string>> security;  // set by listen()
   // Before io: the connections' coroutines, destroyed with io, hold slots.
   SlotLimiter client_slots;
   SlotLimiter stream_slots;
@@ -152,7 +154,14 @@ struct Server::Impl {
   Response sim_response(Request& request, std::string_view path, std::string_view query);
   Response static_response(const Request& request, std::string_view path);
   void add_cors(const Request& request, Response& response) const;
+  template <typename Message>
+  void add_security(Message& message) const {
+    for (const auto& [name, value] : security) {
+      message.set(name, value);
+    }
+  }
   std::string event_stream_head(const Request& request) const;
+  asio::awaitable<void> write_final(beast::tcp_stream& stream, Response response) const;
 };
 
 void Server::Impl::add_cors(const Request& request, Response& response) const {
@@ -298,6 +307,7 @@ std::string Server::Impl::event_stream_head(const Request& request) const {
   for (auto& [name, value] : services.cors.response_headers(request[http::field::origin])) {
     head.set(name, value);
   }
+  add_security(head);
   head.keep_alive(false);
   std::ostringstream text;
   text << head.base();
@@ -305,8 +315,10 @@ std::string Server::Impl::event_stream_head(const Request& request) const {
 }
 
 // Written and closed at once, without reading further; for answers that end a connection.
-asio::awaitable<void> write_final(beast::tcp_stream& stream, Response response) {
+asio::awaitable<void> Server::Impl::write_final(beast::tcp_stream& stream,
+                                                Response response) const {
   response.set(http::field::server, "tarvel-core-sim");
+  add_security(response);
   response.keep_alive(false);
   response.prepare_payload();
   co_await http::async_write(stream, response, kAwait);
@@ -459,6 +471,7 @@ asio::awaitable<void> Server::Impl::serve(tcp::socket socket) {
       response = error_response(request, 500, "服务器内部错误", "INTERNAL");
     }
     response.set(http::field::server, "tarvel-core-sim");
+    add_security(response);
     response.keep_alive(request.keep_alive());
     response.prepare_payload();
     if (options.access_log) {
@@ -535,10 +548,14 @@ std::expected<std::string, std::string> Server::listen() {
   }
   auto bound = acceptor.local_endpoint();
   impl_->hosts.emplace(bound.address().to_string(), impl_->options.host_names);
-  asio::co_spawn(impl_->io, impl_->accept_loop(), asio::detached);
   std::string shown = bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
                                               : bound.address().to_string();
-  return "http://" + shown + ":" + std::to_string(bound.port());
+  std::string port = std::to_string(bound.port());
+  // The console reaches the API by any name this server answers to.
+  impl_->security = security_headers(
+      {"http://localhost:" + port, "http://" + shown + ":" + port, impl_->options.public_origin});
+  asio::co_spawn(impl_->io, impl_->accept_loop(), asio::detached);
+  return "http://" + shown + ":" + port;
 }
 
 void Server::run() {

@@ -5,7 +5,8 @@
 // threads: an open event stream costs a socket and a little memory, not a thread.
 //
 // Every request must name this server in its Host header (see HostCheck) and be UTF-8
-// where text is expected; bodies are JSON, declared as such.
+// where text is expected; bodies are JSON, declared as such. Every answer carries the
+// security headers of security_headers.hpp.
 
 #include <atomic>
 #include <cstdint>
@@ -38,6 +39,7 @@ struct ServerOptions {
   std::vector<std::string> host_names;       // accepted in Host besides localhost and the address
   std::size_t connections_per_client = 128;  // open connections per client IP address
   std::size_t streams_per_account = 32;      // open event streams per account
+  std::string public_origin;  // of --public-url: the console may send requests there too
 };
 
 // The request header that carries the control token.

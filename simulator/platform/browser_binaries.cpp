@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include <openssl/evp.h>
+
 namespace tarvel::sim {
 namespace {
 
@@ -57,28 +59,34 @@ bool valid_download_url(std::string_view url) {
          url.find_first_of(" \t\r\n") == std::string_view::npos;
 }
 
-// Reads the optional digest, size and notes of a publish or a correction into `release`.
+// Nodes check what they download against the digest, so no release goes without one,
+// whatever the address's scheme.
+ServiceError missing_digest() {
+  return {400, "sha256 必填:64 位十六进制,节点下载后据此校验", "SHA256_REQUIRED"};
+}
+
+// Reads the digest, size and notes of a publish or a correction into `release`; a digest not
+// sent keeps the one the release has.
 std::optional<ServiceError> read_details(const nlohmann::json& body, BinaryRelease& release) {
   if (auto it = body.find("sha256"); it != body.end()) {
     if (it->is_null()) {
-      release.sha256.reset();
-    } else {
-      auto digest = text(body, "sha256");
-      if (!digest) {
-        return digest.error();
-      }
-      std::string hex = *digest;
-      std::ranges::transform(hex, hex.begin(), [](char c) {
-        return c >= 'A' && c <= 'F' ? static_cast<char>(c + 32) : c;
-      });
-      bool ok = hex.size() == 64 && std::ranges::all_of(hex, [](char c) {
-                  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-                });
-      if (!ok) {
-        return bad_request("sha256 必须是 64 位十六进制");
-      }
-      release.sha256 = hex;
+      return missing_digest();
     }
+    auto digest = text(body, "sha256");
+    if (!digest) {
+      return digest.error();
+    }
+    std::string hex = *digest;
+    std::ranges::transform(hex, hex.begin(), [](char c) {
+      return c >= 'A' && c <= 'F' ? static_cast<char>(c + 32) : c;
+    });
+    bool ok = hex.size() == 64 && std::ranges::all_of(hex, [](char c) {
+                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+              });
+    if (!ok) {
+      return bad_request("sha256 必须是 64 位十六进制");
+    }
+    release.sha256 = hex;
   }
   if (auto it = body.find("sizeBytes"); it != body.end()) {
     if (it->is_null()) {
@@ -96,7 +104,25 @@ std::optional<ServiceError> read_details(const nlohmann::json& body, BinaryRelea
   if (body.contains("notes")) {
     release.notes = *notes;
   }
+  if (!release.sha256) {
+    return missing_digest();
+  }
   return std::nullopt;
+}
+
+// The demo's files are not real; their digest is that of the file name, so that the seeded
+// manifest looks like one a node could check.
+std::string demo_digest(const std::string& file_name) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(file_name.data(), file_name.size(), digest, &size, EVP_sha256(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < size; ++i) {
+    hex += kHex[digest[i] >> 4];
+    hex += kHex[digest[i] & 0xf];
+  }
+  return hex;
 }
 
 }  // namespace
@@ -147,6 +173,7 @@ void BrowserBinaries::seed_demo(const std::string& public_base_url) {
                            {"platform", seed.platform},
                            {"version", seed.version},
                            {"downloadUrl", public_base_url + "/static/browser-binaries/" + file},
+                           {"sha256", demo_digest(file)},
                            {"sizeBytes", seed.size},
                            {"notes", "初始版本"}};
     if (publish(body)) {

@@ -35,17 +35,18 @@ struct PlainRule {
   std::string_view type;
   std::string_view title;
   std::string_view preference_key;
+  bool tells_of_cluster;
 };
 
 constexpr std::array<PlainRule, 8> kPlainRules = {{
-    {"vm.created", "vm_event", "VM 创建成功", "vm_created"},
-    {"vm.provision-failed", "vm_event", "VM 预配失败", "provision_failed"},
-    {"vm.terminated", "vm_event", "VM 已销毁", ""},
-    {"node.offline", "vm_event", "节点离线", ""},
-    {"budget.alert", "system", "预算告警", "budget_alert"},
-    {"credential.expiring", "system", "凭证即将到期", "credential_expiry"},
-    {"resource.expiring", "system", "资源即将到期", "resource_expiring"},
-    {"session.anomaly", "system", "会话异常", "session_anomaly"},
+    {"vm.created", "vm_event", "VM 创建成功", "vm_created", true},
+    {"vm.provision-failed", "vm_event", "VM 预配失败", "provision_failed", true},
+    {"vm.terminated", "vm_event", "VM 已销毁", "", true},
+    {"node.offline", "vm_event", "节点离线", "", true},
+    {"budget.alert", "system", "预算告警", "budget_alert", true},
+    {"credential.expiring", "system", "凭证即将到期", "credential_expiry", false},
+    {"resource.expiring", "system", "资源即将到期", "resource_expiring", false},
+    {"session.anomaly", "system", "会话异常", "session_anomaly", false},
 }};
 
 std::string subject_of(const nlohmann::json& data) {
@@ -54,14 +55,23 @@ std::string subject_of(const nlohmann::json& data) {
 
 }  // namespace
 
+bool reads_cluster(const std::vector<std::string>& scopes) {
+  return std::ranges::any_of(scopes, [](const std::string& scope) {
+    return scope == "buyer:cluster:read" || scope == "platform:admin";
+  });
+}
+
 nlohmann::json Notification::to_json() const {
   return {{"id", id},     {"type", type},   {"title", title},
           {"body", body}, {"isRead", read}, {"createdAt", iso8601_utc(created_at_ms)}};
 }
 
-NotificationCenter::NotificationCenter(UsersOfOrg users_of_org,
+NotificationCenter::NotificationCenter(UsersOfOrg users_of_org, ReadsCluster reads_cluster,
                                        const NotificationPreferences& preferences, Clock clock)
-    : users_of_org_(std::move(users_of_org)), preferences_(preferences), clock_(std::move(clock)) {}
+    : users_of_org_(std::move(users_of_org)),
+      reads_cluster_(std::move(reads_cluster)),
+      preferences_(preferences),
+      clock_(std::move(clock)) {}
 
 void NotificationCenter::attach(EventHub& hub) {
   subscription_ = hub.subscribe([this](const ClusterEvent& event) { on_event(event); });
@@ -119,7 +129,7 @@ std::optional<NotificationDraft> NotificationCenter::draft_for(const ClusterEven
                              ? message
                              : std::string(rule.title) + (subject.empty() ? "" : ":" + subject);
       return NotificationDraft{std::string(rule.type), std::string(rule.title), body,
-                               std::string(rule.preference_key)};
+                               std::string(rule.preference_key), rule.tells_of_cluster};
     }
   }
   if (event.type.starts_with("vm.")) {
@@ -139,6 +149,9 @@ void NotificationCenter::on_event(const ClusterEvent& event) {
 void NotificationCenter::notify_org(const std::string& org_id, const NotificationDraft& draft) {
   std::int64_t now = clock_();
   for (const auto& user_id : users_of_org_(org_id)) {
+    if (draft.tells_of_cluster && !reads_cluster_(user_id)) {
+      continue;
+    }
     if (draft.preference_key.empty() || preferences_.wants(user_id, draft.preference_key)) {
       notify_user(user_id, draft, now);
     }

@@ -11,6 +11,8 @@
 //   budget.alert, credential.expiring, resource.expiring, session.anomaly → "system"
 // A notification tied to a preference key (vm_created, provision_failed, budget_alert,
 // credential_expiry, resource_expiring, session_anomaly) skips users who switched it off.
+// What tells of the cluster (tasks, machines, nodes, budget) goes only to members who may
+// read the cluster: "buyer:cluster:read" or "platform:admin" (see reads_cluster).
 
 #include <cstdint>
 #include <deque>
@@ -45,8 +47,12 @@ struct NotificationDraft {
   std::string type;
   std::string title;
   std::string body;
-  std::string preference_key;  // "" when no switch governs it
+  std::string preference_key;    // "" when no switch governs it
+  bool tells_of_cluster = true;  // only for members who may read the cluster
 };
+
+// Whether an account with these scopes may see what happens in its organisation's cluster.
+bool reads_cluster(const std::vector<std::string>& scopes);
 
 struct NotificationQuery {
   std::string type;  // "" = all
@@ -58,9 +64,10 @@ struct NotificationQuery {
 class NotificationCenter {
  public:
   using UsersOfOrg = std::function<std::vector<std::string>(const std::string& org_id)>;
+  using ReadsCluster = std::function<bool(const std::string& user_id)>;
 
-  NotificationCenter(UsersOfOrg users_of_org, const NotificationPreferences& preferences,
-                     Clock clock);
+  NotificationCenter(UsersOfOrg users_of_org, ReadsCluster reads_cluster,
+                     const NotificationPreferences& preferences, Clock clock);
 
   // Follows `hub` until this object is destroyed.
   void attach(EventHub& hub);
@@ -92,6 +99,7 @@ class NotificationCenter {
   std::optional<NotificationDraft> draft_for(const ClusterEvent& event);
 
   UsersOfOrg users_of_org_;
+  ReadsCluster reads_cluster_;
   const NotificationPreferences& preferences_;
   Clock clock_;
 

@@ -17,12 +17,14 @@ std::size_t count_param(const ApiRequest& request, std::string_view key, std::si
   return std::min(value, max);
 }
 
-bool may_manage_binaries(const Principal& principal) {
+bool may_read_binaries(const Principal& principal) {
   return principal.has_scope("shared:vm-ops:manage") || principal.has_scope("platform:admin");
 }
 
-ApiResponse forbidden_binaries() {
-  return ApiResponse::error(403, "需要平台运维权限(shared:vm-ops:manage)", "FORBIDDEN");
+// The manifest is one for every organisation: changing it is the platform's business, not
+// that of one organisation's VM operators.
+bool may_change_binaries(const Principal& principal) {
+  return principal.has_scope("platform:admin");
 }
 
 }  // namespace
@@ -70,29 +72,40 @@ void register_notification_routes(ApiRouter& router, NotificationCenter& center,
 }
 
 void register_browser_binary_routes(ApiRouter& router, BrowserBinaries& binaries) {
-  auto guarded = [](auto handler) {
+  auto reading = [](auto handler) {
     return [handler](const ApiRequest& r) {
-      return may_manage_binaries(*r.principal) ? handler(r) : forbidden_binaries();
+      return may_read_binaries(*r.principal)
+                 ? handler(r)
+                 : ApiResponse::error(403, "需要平台运维权限(shared:vm-ops:manage)", "FORBIDDEN");
+    };
+  };
+  auto changing = [](auto handler) {
+    return [handler](const ApiRequest& r) {
+      return may_change_binaries(*r.principal)
+                 ? handler(r)
+                 : ApiResponse::error(
+                       403, "需要平台管理员权限(platform:admin):浏览器二进制对所有组织生效",
+                       "FORBIDDEN");
     };
   };
   router.add(
       "GET", "/platform/browser-binaries", Access::Authenticated,
-      guarded([&binaries](const ApiRequest&) { return ApiResponse::json(binaries.current()); }));
+      reading([&binaries](const ApiRequest&) { return ApiResponse::json(binaries.current()); }));
   router.add("POST", "/platform/browser-binaries", Access::Authenticated,
-             guarded([&binaries](const ApiRequest& r) {
+             changing([&binaries](const ApiRequest& r) {
                return to_response(binaries.publish(r.body), 201);
              }));
   router.add(
       "PATCH", "/platform/browser-binaries/{kind}/{platform}", Access::Authenticated,
-      guarded([&binaries](const ApiRequest& r) {
+      changing([&binaries](const ApiRequest& r) {
         return to_response(binaries.correct(r.params.at("kind"), r.params.at("platform"), r.body));
       }));
   router.add("GET", "/platform/browser-binaries/{kind}/{platform}/history", Access::Authenticated,
-             guarded([&binaries](const ApiRequest& r) {
+             reading([&binaries](const ApiRequest& r) {
                return to_response(binaries.history(r.params.at("kind"), r.params.at("platform")));
              }));
   router.add("POST", "/platform/browser-binaries/{kind}/{platform}/rollback/{id}",
-             Access::Authenticated, guarded([&binaries](const ApiRequest& r) {
+             Access::Authenticated, changing([&binaries](const ApiRequest& r) {
                return to_response(binaries.rollback(r.params.at("kind"), r.params.at("platform"),
                                                     r.params.at("id")));
              }));

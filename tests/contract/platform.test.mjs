@@ -56,6 +56,21 @@ describe('notifications', () => {
     assert.equal((await list('?limit=100')).body.data.length, 3);
   });
 
+  test('a member without cluster read scope gets none of the cluster notifications', async () => {
+    const outsider = await signIn(sim, { username: 'outsider' });
+    const theirs = async () => (await call(sim, '/notifications?limit=100', { tokens: outsider })).body.data;
+    const before = await theirs();
+    await publish(sim, 'ent-demo', 'vm.created', { vmId: 'vm-secret' });
+    await publish(sim, 'ent-demo', 'task.failed', { taskId: 't-secret', category: 'account_risk' });
+    await publish(sim, 'ent-demo', 'node.offline', { nodeId: 'node-secret' });
+    await publish(sim, 'ent-demo', 'credential.expiring', { message: 'API 凭证 7 天后到期' });
+    const after = await theirs();
+    assert.ok(!after.some((n) => /secret/.test(n.body)), JSON.stringify(after));
+    assert.equal(after.length, before.length + 1, 'their own account matters still arrive');
+    assert.equal((await call(sim, '/notifications/unread-count', { tokens: outsider })).body.count, after.filter((n) => !n.isRead).length);
+    assert.ok((await list('?limit=100')).body.data.some((n) => n.body.includes('vm-secret')), 'the administrator gets it');
+  });
+
   test("one user's notifications are not another's to change", async () => {
     const operator = await signIn(sim, { username: 'operator' });
     const mine = (await list('?limit=1')).body.data[0];
@@ -101,14 +116,14 @@ describe('browser binaries', () => {
 
   const bin = (p, opts = {}) => call(sim, `/platform/browser-binaries${p}`, { tokens, ...opts });
 
-  test('the manifest lists one current entry per kind and platform', async () => {
+  test('the manifest lists one current entry per kind and platform, each with its digest', async () => {
     const res = await bin('');
     assert.equal(res.status, 200);
     assert.ok(res.body.length > 0);
     const seen = new Set();
     for (const e of res.body) {
       for (const key of ['kind', 'platform', 'version', 'downloadUrl', 'updatedAt']) assert.equal(typeof e[key], 'string', key);
-      assert.ok(e.sha256 === null || typeof e.sha256 === 'string');
+      assert.match(e.sha256, /^[0-9a-f]{64}$/);
       assert.ok(e.sizeBytes === null || Number.isInteger(e.sizeBytes));
       const key = `${e.kind}/${e.platform}`;
       assert.ok(!seen.has(key), key);
@@ -118,7 +133,7 @@ describe('browser binaries', () => {
 
   test('publish, refuse a duplicate, correct, history and rollback', async () => {
     const publish = (body) => bin('', { method: 'POST', body });
-    const fresh = { kind: 'lightpanda', platform: 'mac_arm', version: '0.4.0', downloadUrl: 'https://cdn.example.test/lp.zip', archiveType: 'zip' };
+    const fresh = { kind: 'lightpanda', platform: 'mac_arm', version: '0.4.0', downloadUrl: 'https://cdn.example.test/lp.zip', archiveType: 'zip', sha256: 'b'.repeat(64) };
     const first = await publish(fresh);
     assert.equal(first.status, 201);
     const second = await publish({ ...fresh, version: '0.5.0', sha256: 'A'.repeat(64), sizeBytes: 1024 });
@@ -147,20 +162,27 @@ describe('browser binaries', () => {
   });
 
   test('invalid input is refused with a message', async () => {
+    const valid = { kind: 'lightpanda', platform: 'win', version: '1', downloadUrl: 'https://x.test/a.zip', sha256: 'c'.repeat(64) };
     const cases = [
-      [{ kind: 'chrome', platform: 'win', version: '1', downloadUrl: 'https://x.test/a.zip' }, 400],
-      [{ kind: 'lightpanda', platform: 'amiga', version: '1', downloadUrl: 'https://x.test/a.zip' }, 400],
-      [{ kind: 'lightpanda', platform: 'win', version: '  ', downloadUrl: 'https://x.test/a.zip' }, 400],
-      [{ kind: 'lightpanda', platform: 'win', version: '1', downloadUrl: 'cdn/x.zip' }, 400],
-      [{ kind: 'lightpanda', platform: 'win', version: '1', downloadUrl: 'https://x.test/a.zip', sha256: 'abc' }, 400],
-      [{ kind: 'lightpanda', platform: 'win', version: '1', downloadUrl: 'https://x.test/a.zip', sizeBytes: -1 }, 400],
-      [{ kind: 'lightpanda', platform: 'win', version: '1', downloadUrl: 'https://x.test/a.zip', archiveType: 'rar' }, 400],
+      { kind: 'chrome' },
+      { platform: 'amiga' },
+      { version: '  ' },
+      { downloadUrl: 'cdn/x.zip' },
+      { sha256: 'abc' },
+      { sha256: undefined },
+      { sha256: undefined, downloadUrl: 'http://x.test/a.zip' },
+      { sha256: null },
+      { sizeBytes: -1 },
+      { archiveType: 'rar' },
     ];
-    for (const [body, status] of cases) {
+    for (const change of cases) {
+      const body = { ...valid, ...change };
       const res = await bin('', { method: 'POST', body });
-      assert.equal(res.status, status, JSON.stringify(body));
+      assert.equal(res.status, 400, JSON.stringify(body));
       assert.equal(typeof res.body.message, 'string');
     }
+    assert.equal((await bin('/lightpanda/win/history')).body.length, 0, 'nothing was published');
+    assert.equal((await bin('/tarvel_browser/win', { method: 'PATCH', body: { downloadUrl: 'http://x.test/b.zip', sha256: null } })).status, 400);
     assert.equal((await bin('/lightpanda/mac_intel', { method: 'PATCH', body: { downloadUrl: 'https://x.test/a.zip' } })).status, 404);
     assert.equal((await bin('/tarvel_browser/win', { method: 'PATCH', body: { downloadUrl: '' } })).status, 400);
     assert.equal((await bin('/chrome/win/history')).status, 400);

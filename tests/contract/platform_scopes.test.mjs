@@ -1,5 +1,7 @@
-// Who may operate VMs and change the browser-binaries manifest: the VM-operations scope or
-// the platform administrator; everyone else is refused with 403 and a message to show.
+// Who may operate VMs (the VM-operations scope or the platform administrator) and who may read
+// and change the browser-binaries manifest, which every organisation's nodes download from:
+// reading as for VM operations, changing only as the platform administrator. Everyone else is
+// refused with 403 and a message to show.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
@@ -82,27 +84,36 @@ describe('VM operations', () => {
 });
 
 describe('browser binaries', () => {
-  const fresh = (version) => ({ kind: 'lightpanda', platform: 'mac_intel', version, downloadUrl: `https://cdn.example.test/lp-${version}.zip` });
+  const fresh = (version) => ({
+    kind: 'lightpanda',
+    platform: 'mac_intel',
+    version,
+    downloadUrl: `https://cdn.example.test/lp-${version}.zip`,
+    sha256: 'd'.repeat(64),
+  });
 
-  test('changes need the VM-operations or the platform administrator scope', async () => {
-    assert.equal((await as('vmops', 'POST', '/platform/browser-binaries', fresh('0.9.0'))).status, 201);
+  test('an organisation\'s VM operators may read the manifest but only the platform administrator changes it', async () => {
+    assert.equal((await as('padmin', 'POST', '/platform/browser-binaries', fresh('0.9.0'))).status, 201);
     assert.equal((await as('padmin', 'POST', '/platform/browser-binaries', fresh('0.9.1'))).status, 201);
-    const history = (await as('padmin', 'GET', '/platform/browser-binaries/lightpanda/mac_intel/history')).body;
+    const history = (await as('vmops', 'GET', '/platform/browser-binaries/lightpanda/mac_intel/history')).body;
+    assert.equal(history.length, 2);
     const older = history.find((h) => !h.isCurrent);
+    assert.equal((await as('vmops', 'GET', '/platform/browser-binaries')).status, 200);
 
     const changes = [
-      ['GET', '/platform/browser-binaries'],
       ['POST', '/platform/browser-binaries', fresh('0.9.2')],
-      ['PATCH', '/platform/browser-binaries/lightpanda/mac_intel', { downloadUrl: 'https://evil.example.test/x.zip' }],
-      ['GET', '/platform/browser-binaries/lightpanda/mac_intel/history'],
+      ['PATCH', '/platform/browser-binaries/lightpanda/mac_intel', { downloadUrl: 'https://evil.example.test/x.zip', sha256: 'e'.repeat(64) }],
       ['POST', `/platform/browser-binaries/lightpanda/mac_intel/rollback/${older.id}`],
     ];
-    for (const [method, p, body] of changes) assertRefused(await as('manager', method, p, body), `${method} ${p}`);
+    const reads = [['GET', '/platform/browser-binaries'], ['GET', '/platform/browser-binaries/lightpanda/mac_intel/history']];
+    for (const [method, p, body] of changes) assertRefused(await as('vmops', method, p, body), `vmops ${method} ${p}`);
+    for (const [method, p, body] of [...reads, ...changes]) assertRefused(await as('manager', method, p, body), `manager ${method} ${p}`);
 
     const current = (await as('vmops', 'GET', '/platform/browser-binaries')).body.find(
       (e) => e.kind === 'lightpanda' && e.platform === 'mac_intel',
     );
     assert.equal(current.version, '0.9.1');
     assert.equal(current.downloadUrl, 'https://cdn.example.test/lp-0.9.1.zip');
+    assert.equal((await as('padmin', 'POST', `/platform/browser-binaries/lightpanda/mac_intel/rollback/${older.id}`)).status, 200);
   });
 });

@@ -128,6 +128,28 @@ describe('console directory', () => {
     assert.equal(again.status, 304);
   });
 
+  test('every answer carries the security headers, console and API alike', async () => {
+    const { port } = new URL(sim.baseUrl);
+    const answers = {
+      'console page': await call(sim, '/tasks/live', { raw: true }),
+      script: await call(sim, '/assets/index-abc123.js', { raw: true }),
+      'missing file': await call(sim, '/assets/nope.js', { raw: true }),
+      'API answer': await call(sim, '/auth/sso/enforce-status?companyName=demo'),
+      'API refusal': await call(sim, '/buyer/cluster/nodes'),
+      'event stream refusal': await call(sim, '/buyer/cluster/events'),
+    };
+    for (const [what, res] of Object.entries(answers)) {
+      const policy = res.headers.get('content-security-policy') ?? '';
+      const directives = Object.fromEntries(policy.split(';').map((d) => d.trim().split(/\s+/)).map(([name, ...values]) => [name, values]));
+      assert.deepEqual(directives['default-src'], ["'self'"], `${what}: ${policy}`);
+      assert.deepEqual(directives['script-src'], ["'self'"], what);
+      assert.deepEqual(directives['frame-ancestors'], ["'none'"], what);
+      assert.deepEqual(directives['connect-src'], ["'self'", `http://localhost:${port}`, `http://127.0.0.1:${port}`], what);
+      assert.equal(res.headers.get('x-content-type-options'), 'nosniff', what);
+      assert.equal(res.headers.get('referrer-policy'), 'no-referrer', what);
+    }
+  });
+
   test('console routes get index.html; missing files are 404', async () => {
     for (const route of ['/tasks/live', '/login', '/sso/result?ok=1']) {
       const res = await call(sim, route, { raw: true });

@@ -37,7 +37,8 @@ struct Simulator {
   sim::AuthService auth{accounts, tokens, cors, faults, hub, clock};
   sim::NotificationPreferences preferences;
   sim::NotificationCenter notifications{
-      [this](const std::string& org) { return accounts.user_ids_of_org(org); }, preferences, clock};
+      [this](const std::string& org) { return accounts.user_ids_of_org(org); },
+      [](const std::string&) { return true; }, preferences, clock};
   sim::BrowserBinaries binaries{clock};
   sim::RouteTable api_routes;
   sim::RouteTable sim_routes;

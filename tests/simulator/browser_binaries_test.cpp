@@ -10,11 +10,14 @@ class BrowserBinariesTest : public ::testing::Test {
   std::int64_t now_ms = 1'800'000'000'000;
   BrowserBinaries binaries{[this] { return now_ms++; }};
 
+  static inline const std::string kDigest = std::string(64, 'a');
+
   nlohmann::json release(const std::string& version) {
     return {{"kind", "kvbrowser"},
             {"platform", "win"},
             {"version", version},
-            {"downloadUrl", "https://cdn.test/kv-" + version + ".zip"}};
+            {"downloadUrl", "https://cdn.test/kv-" + version + ".zip"},
+            {"sha256", kDigest}};
   }
   std::vector<std::pair<std::string, bool>> history() {
     std::vector<std::pair<std::string, bool>> out;
@@ -32,7 +35,8 @@ TEST_F(BrowserBinariesTest, PublishMakesTheNewVersionCurrentAndKeepsTheOldAsHist
   ASSERT_TRUE(binaries.publish({{"kind", "kvbrowser"},
                                 {"platform", "ubuntu"},
                                 {"version", "1.0"},
-                                {"downloadUrl", "/static/kv.zip"}}));
+                                {"downloadUrl", "/static/kv.zip"},
+                                {"sha256", kDigest}}));
   auto current = binaries.current();
   ASSERT_EQ(current.size(), 2U);
   EXPECT_EQ(current[0]["version"], "1.1");
@@ -71,9 +75,11 @@ TEST_F(BrowserBinariesTest, CorrectionChangesDetailsButNeverTheVersion) {
   EXPECT_EQ((*corrected)["version"], "1.0");
   EXPECT_EQ((*corrected)["sha256"], std::string(64, 'f'));
   auto cleared = binaries.correct(
-      "kvbrowser", "win", {{"downloadUrl", "https://mirror.test/kv.zip"}, {"sha256", nullptr}});
-  EXPECT_TRUE((*cleared)["sha256"].is_null());
-  EXPECT_EQ((*cleared)["sizeBytes"], 1536) << "absent fields stay";
+      "kvbrowser", "win", {{"downloadUrl", "https://mirror.test/kv.zip"}, {"sizeBytes", nullptr}});
+  EXPECT_TRUE((*cleared)["sizeBytes"].is_null());
+  EXPECT_EQ((*cleared)["sha256"], std::string(64, 'f')) << "absent fields stay";
+  ASSERT_TRUE(binaries.correct(
+      "kvbrowser", "win", {{"downloadUrl", "https://mirror.test/kv.zip"}, {"sizeBytes", 1536}}));
   EXPECT_EQ(binaries.correct("kvbrowser", "mac_arm", {{"downloadUrl", "https://x.test/a"}})
                 .error()
                 .status,
@@ -88,48 +94,61 @@ TEST_F(BrowserBinariesTest, CorrectionChangesDetailsButNeverTheVersion) {
 }
 
 TEST_F(BrowserBinariesTest, RefusesInvalidReleases) {
-  const std::vector<nlohmann::json> cases = {
-      {{"kind", "chrome"},
-       {"platform", "win"},
-       {"version", "1"},
-       {"downloadUrl", "https://x.test/a"}},
-      {{"kind", "kvbrowser"},
-       {"platform", "beos"},
-       {"version", "1"},
-       {"downloadUrl", "https://x.test/a"}},
-      {{"kind", "kvbrowser"},
-       {"platform", "win"},
-       {"version", " "},
-       {"downloadUrl", "https://x.test/a"}},
-      {{"kind", "kvbrowser"}, {"platform", "win"}, {"version", "1"}, {"downloadUrl", "cdn/x.zip"}},
-      {{"kind", "kvbrowser"},
-       {"platform", "win"},
-       {"version", "1"},
-       {"downloadUrl", "//cdn.test/x.zip"}},
-      {{"kind", "kvbrowser"}, {"platform", "win"}, {"version", "1"}, {"downloadUrl", "https://"}},
-      {{"kind", "kvbrowser"},
-       {"platform", "win"},
-       {"version", 1},
-       {"downloadUrl", "https://x.test/a"}},
-      {{"kind", "kvbrowser"},
-       {"platform", "win"},
-       {"version", "1"},
-       {"downloadUrl", "https://x.test/a"},
-       {"sha256", std::string(63, 'a')}},
-      {{"kind", "kvbrowser"},
-       {"platform", "win"},
-       {"version", "1"},
-       {"downloadUrl", "https://x.test/a"},
-       {"sizeBytes", 1.5}},
-      nlohmann::json::array(),
+  const std::vector<nlohmann::json> changes = {
+      {{"kind", "chrome"}},
+      {{"platform", "beos"}},
+      {{"version", " "}},
+      {{"version", 1}},
+      {{"downloadUrl", "cdn/x.zip"}},
+      {{"downloadUrl", "//cdn.test/x.zip"}},
+      {{"downloadUrl", "https://"}},
+      {{"sha256", std::string(63, 'a')}},
+      {{"sha256", std::string(63, 'a') + "g"}},
+      {{"sizeBytes", 1.5}},
   };
-  for (const auto& body : cases) {
+  for (const auto& change : changes) {
+    nlohmann::json body = release("1");
+    body.merge_patch(change);
     auto result = binaries.publish(body);
     ASSERT_FALSE(result) << body;
     EXPECT_EQ(result.error().status, 400) << body;
     EXPECT_FALSE(result.error().message.empty());
   }
+  EXPECT_EQ(binaries.publish(nlohmann::json::array()).error().status, 400);
   EXPECT_TRUE(binaries.current().empty());
+}
+
+// What nodes download is checked against the digest, so a release never goes without one,
+// whether its address is https, plain http or a path on the control plane.
+TEST_F(BrowserBinariesTest, EveryReleaseCarriesADigest) {
+  for (const char* url : {"https://cdn.test/a.zip", "http://cdn.test/a.zip", "/static/a.zip"}) {
+    nlohmann::json body = release("1");
+    body["downloadUrl"] = url;
+    body.erase("sha256");
+    auto refused = binaries.publish(body);
+    ASSERT_FALSE(refused) << url;
+    EXPECT_EQ(refused.error().code, "SHA256_REQUIRED") << url;
+    body["sha256"] = nullptr;
+    EXPECT_EQ(binaries.publish(body).error().code, "SHA256_REQUIRED") << url;
+  }
+  EXPECT_TRUE(binaries.current().empty());
+
+  nlohmann::json plain = release("1");
+  plain["downloadUrl"] = "http://cdn.test/a.zip";
+  ASSERT_TRUE(binaries.publish(plain)) << "plain http is fine once the digest is there";
+  auto cleared = binaries.correct("kvbrowser", "win",
+                                  {{"downloadUrl", "http://x.test/b"}, {"sha256", nullptr}});
+  ASSERT_FALSE(cleared);
+  EXPECT_EQ(cleared.error().code, "SHA256_REQUIRED");
+  EXPECT_EQ(binaries.current()[0]["downloadUrl"], "http://cdn.test/a.zip");
+
+  BrowserBinaries seeded{[this] { return now_ms; }};
+  seeded.seed_demo("http://127.0.0.1:4200");
+  auto manifest = seeded.current();
+  ASSERT_FALSE(manifest.empty());
+  for (const auto& entry : manifest) {
+    EXPECT_EQ(entry["sha256"].get<std::string>().size(), 64U) << entry;
+  }
 }
 
 }  // namespace

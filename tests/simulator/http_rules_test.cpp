@@ -7,6 +7,7 @@
 #include "simulator/http/dispatcher.hpp"
 #include "simulator/http/event_stream_format.hpp"
 #include "simulator/http/route_table.hpp"
+#include "simulator/http/security_headers.hpp"
 #include "simulator/http/url_codec.hpp"
 
 namespace tarvel::sim {
@@ -141,6 +142,24 @@ TEST(ReturnOrigin, OnlyLoopbackOrAllowedOriginsAndTheDesktopOrigin) {
             "tarvel-buyer-cluster://sso/result?ok=1");
   EXPECT_EQ(sso_result_location("http://localhost:4200", ReturnKind::Web, "ok=0"),
             "http://localhost:4200/sso/result?ok=0");
+}
+
+TEST(SecurityHeaders, TheConsoleMayConnectOnlyToItsOwnAndTheApisOrigins) {
+  const std::vector<std::pair<std::string, std::string>> origins = {
+      {"https://Sim.Example.test/api/v1", "https://sim.example.test"},
+      {"http://127.0.0.1:4200", "http://127.0.0.1:4200"},
+      {"https://user:secret@sim.example.test:8443/x?y#z", "https://sim.example.test:8443"},
+      {"ftp://sim.example.test/", ""},
+      {"sim.example.test", ""},
+      {"https://", ""},
+  };
+  for (const auto& [url, origin] : origins) {
+    EXPECT_EQ(origin_of(url), origin) << url;
+  }
+  std::string policy =
+      content_security_policy({"http://localhost:4200", "", "http://localhost:4200"});
+  EXPECT_NE(policy.find("connect-src 'self' http://localhost:4200;"), std::string::npos) << policy;
+  EXPECT_NE(policy.find("script-src 'self';"), std::string::npos) << policy;
 }
 
 TEST(UrlCodec, QueryDecodingKeepsOrderAndRepeats) {

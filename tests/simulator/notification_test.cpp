@@ -11,11 +11,14 @@ class NotificationTest : public ::testing::Test {
  protected:
   std::int64_t now_ms = 1'800'000'000'000;
   NotificationPreferences preferences;
+  // "outsider" belongs to ent-a but may not read its cluster.
   NotificationCenter center{[](const std::string& org) {
-                              return org == "ent-a" ? std::vector<std::string>{"u1", "u2"}
-                                                    : std::vector<std::string>{"u3"};
+                              return org == "ent-a"
+                                         ? std::vector<std::string>{"u1", "u2", "outsider"}
+                                         : std::vector<std::string>{"u3"};
                             },
-                            preferences, [this] { return now_ms; }};
+                            [](const std::string& user) { return user != "outsider"; }, preferences,
+                            [this] { return now_ms; }};
 
   nlohmann::json all(const std::string& user) {
     return center.list(user, {"", false, 100, 0})["data"];
@@ -54,6 +57,32 @@ TEST_F(NotificationTest, ClusterHappeningsMapToTheFourTypes) {
     center.on_event({"ent-a", quiet, nlohmann::json::object()});
   }
   EXPECT_EQ(all("u1").size(), cases.size());
+}
+
+TEST_F(NotificationTest, WhatTellsOfTheClusterReachesOnlyMembersWhoMayReadIt) {
+  const std::vector<ClusterEvent> cluster = {
+      {"ent-a", "task.completed", {{"taskId", "t1"}}},
+      {"ent-a", "task.failed", {{"taskId", "t2"}, {"category", "ACCOUNT_BANNED"}}},
+      {"ent-a", "vm.created", {{"vmId", "vm-1"}}},
+      {"ent-a", "vm.rebooted", {{"vmId", "vm-2"}}},
+      {"ent-a", "node.offline", {{"nodeId", "n-1"}}},
+      {"ent-a", "budget.alert", {{"message", "90%"}}},
+  };
+  for (const auto& event : cluster) {
+    center.on_event(event);
+  }
+  EXPECT_EQ(all("u1").size(), cluster.size());
+  EXPECT_TRUE(all("outsider").empty()) << all("outsider");
+  EXPECT_EQ(center.unread_count("outsider"), 0U);
+
+  center.on_event({"ent-a", "credential.expiring", {{"message", "API 凭证 7 天后到期"}}});
+  EXPECT_EQ(types("outsider"), std::vector<std::string>{"system"})
+      << "their own account's matters still reach them";
+
+  EXPECT_TRUE(reads_cluster({"buyer:cluster:read"}));
+  EXPECT_TRUE(reads_cluster({"launcher:buyer-cluster:read", "platform:admin"}));
+  EXPECT_FALSE(reads_cluster({"buyer:trigger:read", "shared:vm-ops:manage"}));
+  EXPECT_FALSE(reads_cluster({}));
 }
 
 TEST_F(NotificationTest, BurstsOfTaskEventsAreSummedUpPerMinute) {
@@ -140,7 +169,8 @@ TEST(EventHub, CenterFollowsTheHubUntilDestroyed) {
   NotificationPreferences preferences;
   {
     NotificationCenter center([](const std::string&) { return std::vector<std::string>{"u1"}; },
-                              preferences, [] { return std::int64_t{1}; });
+                              [](const std::string&) { return true; }, preferences,
+                              [] { return std::int64_t{1}; });
     center.attach(hub);
     hub.publish({"o", "vm.created", {{"vmId", "v"}}});
     EXPECT_EQ(center.unread_count("u1"), 1U);

@@ -144,6 +144,8 @@ export interface AutoscaleConfig {
   alertEmailTo?: string | null;
   alertWebhookEnabled?: boolean;
   alertWebhookUrl?: string | null;
+  /** Set for members who may not manage the cluster: the address then holds scheme and host only. */
+  alertWebhookUrlMasked?: boolean;
   preferredRegions?: string[];
 }
 

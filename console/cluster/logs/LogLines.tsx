@@ -83,6 +83,16 @@ export function LogLines({ lines, keyword, wrap, follow, dispatch }: LogLinesPro
     }
   }, [lines, follow.following, newestSeq, virtualizer, dispatch, firstInView]);
 
+  // Wrapped rows are laid out at an estimated height and measured afterwards; while following,
+  // the newest line stays at the bottom edge as the measured heights come in (and when the
+  // wrapping is switched), instead of waiting for the next batch of lines.
+  const totalSize = virtualizer.getTotalSize();
+  useLayoutEffect(() => {
+    const box = scrollRef.current;
+    if (!box || !follow.following || lines.length === 0) return;
+    if (box.scrollHeight - box.scrollTop - box.clientHeight > BOTTOM_SLACK) box.scrollTop = box.scrollHeight;
+  }, [totalSize, wrap, follow.following, lines.length]);
+
   const onScroll = () => {
     const box = scrollRef.current;
     if (!box) return;

@@ -19,7 +19,8 @@ export default function LogsPage() {
 
   const [nodeId, setNodeId] = useState<string | null>(null);
   const [filters, setFilters] = useState<LogFilters>(NO_FILTERS);
-  const [wrap, setWrap] = useState(false);
+  // Messages wrap unless the operator wants one line each.
+  const [wrap, setWrap] = useState(true);
   const [follow, dispatchFollow] = useReducer(followReducer, INITIAL_FOLLOW);
   const log = useNodeLogTail(nodeId);
 

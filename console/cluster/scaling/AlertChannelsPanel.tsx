@@ -61,6 +61,8 @@ function AlertChannelsForm({ config }: { config: AutoscaleConfig | undefined }) 
             placeholder="https://hooks.example.com/tarvel"
             value={values.alertWebhookUrl}
             onValueChange={set("alertWebhookUrl")}
+            isReadOnly={values.webhookMasked}
+            description={values.webhookMasked ? "完整地址含密钥,仅对有管理权限的成员显示" : undefined}
             isInvalid={errors.alertWebhookUrl !== undefined}
             errorMessage={errors.alertWebhookUrl}
             validationBehavior="aria"

@@ -14,14 +14,14 @@ const billing: Billing = {
   ratePerNodeHour: 0.12,
 };
 
-function budgetServer({ config, billingFails = false }: { config?: AutoscaleConfig; billingFails?: boolean }) {
+function budgetServer({ config, billingFails = false, billingAnswer = billing }: { config?: AutoscaleConfig; billingFails?: boolean; billingAnswer?: object }) {
   const puts: AutoscaleConfig[] = [];
   const server = stubClusterServer((url, init) => {
     if (url.pathname.endsWith("/autoscale")) {
       if (init?.method === "PUT") puts.push(JSON.parse(String(init.body)) as AutoscaleConfig);
       return config ?? new Response("", { status: 500 });
     }
-    return billingFails ? new Response("", { status: 502 }) : billing;
+    return billingFails ? new Response("", { status: 502 }) : billingAnswer;
   });
   return { ...server, puts };
 }
@@ -61,6 +61,45 @@ describe("BudgetPage", { timeout: 30_000 }, () => {
       alertWebhookEnabled: true,
       alertWebhookUrl: null,
     });
+  });
+
+  it("neither checks nor refuses the text of a channel switched off again, and sends it as typed", async () => {
+    const server = budgetServer({ config: { dailyBudgetUsd: 20 } });
+    renderView(<BudgetPage />, "/scaling/budget");
+    await userEvent.click(await screen.findByRole("tab", { name: "告警通道" }));
+    const mail = await screen.findByRole("switch", { name: "邮箱" });
+    await userEvent.click(mail);
+    fireEvent.change(await screen.findByLabelText("收件人(多个用英文逗号分隔)"), { target: { value: "bad" } });
+    const save = screen.getByRole("button", { name: "保存通道" });
+    await waitFor(() => expect(save).toBeDisabled());
+    await userEvent.click(mail);
+    await waitFor(() => expect(save).toBeEnabled());
+    await userEvent.click(save);
+    await waitFor(() => expect(server.puts).toHaveLength(1));
+    expect(server.puts[0]).toMatchObject({ alertEmailEnabled: false, alertEmailTo: "bad" });
+  });
+
+  it("shows a masked webhook read-only and leaves it out of the save", async () => {
+    const server = budgetServer({
+      config: { alertWebhookEnabled: true, alertWebhookUrl: "https://hooks.example.com", alertWebhookUrlMasked: true },
+    });
+    renderView(<BudgetPage />, "/scaling/budget");
+    await userEvent.click(await screen.findByRole("tab", { name: "告警通道" }));
+    const webhook = await screen.findByLabelText("Webhook URL");
+    expect(webhook).toHaveValue("https://hooks.example.com");
+    expect(webhook).toHaveAttribute("readonly");
+    await userEvent.click(screen.getByRole("button", { name: "保存通道" }));
+    await waitFor(() => expect(server.puts).toHaveLength(1));
+    expect(server.puts[0]).not.toHaveProperty("alertWebhookUrl");
+  });
+
+  it("reads a billing answer without a series as an empty one", async () => {
+    budgetServer({ config: { dailyBudgetUsd: 20 }, billingAnswer: { totalCostUsd: 3, ratePerNodeHour: 0.12 } });
+    renderView(<BudgetPage />, "/scaling/budget");
+    await waitFor(() => expect(cardValue("近 30 天累计")).toHaveTextContent("$3.00"));
+    expect(cardValue("今日成本")).toHaveTextContent("$0.00");
+    await userEvent.click(screen.getByRole("tab", { name: "30 天成本" }));
+    expect(await screen.findByText("暂无成本数据")).toBeInTheDocument();
   });
 
   it("falls back to zero budgets and $0.00 when nothing can be read, and the chart keeps loading", async () => {

@@ -25,7 +25,7 @@ describe("budget limits form", () => {
   it("starts from the defaults for missing fields, and from zero budgets without a configuration", () => {
     expect(budgetValues({})).toEqual({ dailyBudgetUsd: "10", monthlyBudgetUsd: "200", warnAtPct: "80", pauseOnOverage: true });
     expect(budgetValues(undefined)).toEqual({ dailyBudgetUsd: "0", monthlyBudgetUsd: "0", warnAtPct: "80", pauseOnOverage: true });
-    expect(channelValues(undefined)).toEqual({ alertEmailEnabled: false, alertEmailTo: "", alertWebhookEnabled: false, alertWebhookUrl: "" });
+    expect(channelValues(undefined)).toEqual({ alertEmailEnabled: false, alertEmailTo: "", alertWebhookEnabled: false, alertWebhookUrl: "", webhookMasked: false });
   });
 
   it.each([
@@ -71,10 +71,17 @@ describe("alert channels form", () => {
   });
 
   it("checks only the channels switched on and sends null for empty fields", () => {
-    const off = { alertEmailEnabled: false, alertEmailTo: "not-an-address", alertWebhookEnabled: true, alertWebhookUrl: "" };
+    const off = { alertEmailEnabled: false, alertEmailTo: "not-an-address", alertWebhookEnabled: true, alertWebhookUrl: "", webhookMasked: false };
     expect(checkChannels(off).patch).toEqual({ alertEmailEnabled: false, alertEmailTo: "not-an-address", alertWebhookEnabled: true, alertWebhookUrl: null });
     expect(checkChannels({ ...off, alertEmailEnabled: true })).toEqual({ errors: { alertEmailTo: "邮箱格式不正确" }, patch: null });
     expect(checkChannels({ ...off, alertWebhookUrl: "ftp://x" }).errors).toEqual({ alertWebhookUrl: "URL 须以 http:// 或 https:// 开头" });
     expect(checkChannels({ ...off, alertEmailEnabled: true, alertEmailTo: "  " }).patch?.alertEmailTo).toBeNull();
+  });
+
+  it("never sends a webhook address the server showed masked", () => {
+    const masked = channelValues({ alertWebhookEnabled: true, alertWebhookUrl: "https://hooks.example.com", alertWebhookUrlMasked: true });
+    expect(masked.webhookMasked).toBe(true);
+    expect(checkChannels(masked).patch).toEqual({ alertEmailEnabled: false, alertEmailTo: null, alertWebhookEnabled: true });
+    expect(checkChannels({ ...masked, webhookMasked: false }).patch?.alertWebhookUrl).toBe("https://hooks.example.com");
   });
 });

@@ -6,6 +6,17 @@ import { fieldText, ranges, readNumberField } from "./numberField";
 // The budget view: today's use of the daily budget, the budget limits form and the alert
 // channels form.
 
+const numberOr0 = (value: unknown): number => (typeof value === "number" && Number.isFinite(value) ? value : 0);
+
+/** The billing answer as the views read it: a missing series is an empty one, missing sums are 0. */
+export function readBilling(answer: Partial<Billing> | null | undefined): Billing {
+  return {
+    series: Array.isArray(answer?.series) ? answer.series : [],
+    totalCostUsd: numberOr0(answer?.totalCostUsd),
+    ratePerNodeHour: numberOr0(answer?.ratePerNodeHour),
+  };
+}
+
 /** Today's cost is the last day of the series. */
 export const todayCost = (billing: Billing | undefined): number => billing?.series.at(-1)?.costUsd ?? 0;
 
@@ -26,6 +37,8 @@ export interface ChannelValues {
   alertEmailTo: string;
   alertWebhookEnabled: boolean;
   alertWebhookUrl: string;
+  /** The server showed the webhook as scheme and host only; it is never sent back. */
+  webhookMasked: boolean;
 }
 
 /** The stored daily budget: 10 when a configuration does not say, 0 without a configuration. */
@@ -50,6 +63,7 @@ export function channelValues(config: AutoscaleConfig | undefined): ChannelValue
     alertEmailTo: config?.alertEmailTo ?? "",
     alertWebhookEnabled: config?.alertWebhookEnabled ?? false,
     alertWebhookUrl: config?.alertWebhookUrl ?? "",
+    webhookMasked: config?.alertWebhookUrlMasked === true,
   };
 }
 
@@ -85,17 +99,16 @@ export function checkChannels(values: ChannelValues): FormCheck<"alertEmailTo" |
   const errors: FormCheck<"alertEmailTo" | "alertWebhookUrl">["errors"] = {};
   // Only a field on screen (its channel switched on) can hold the form back.
   if (values.alertEmailEnabled && !emailListValid(values.alertEmailTo)) errors.alertEmailTo = "邮箱格式不正确";
-  if (values.alertWebhookEnabled && !webhookUrlValid(values.alertWebhookUrl)) {
+  if (values.alertWebhookEnabled && !values.webhookMasked && !webhookUrlValid(values.alertWebhookUrl)) {
     errors.alertWebhookUrl = "URL 须以 http:// 或 https:// 开头";
   }
   if (Object.keys(errors).length > 0) return { errors, patch: null };
-  return {
-    errors,
-    patch: {
-      alertEmailEnabled: values.alertEmailEnabled,
-      alertEmailTo: values.alertEmailTo.trim() || null,
-      alertWebhookEnabled: values.alertWebhookEnabled,
-      alertWebhookUrl: values.alertWebhookUrl.trim() || null,
-    },
+  const patch: AutoscaleConfig = {
+    alertEmailEnabled: values.alertEmailEnabled,
+    alertEmailTo: values.alertEmailTo.trim() || null,
+    alertWebhookEnabled: values.alertWebhookEnabled,
   };
+  // A masked address would overwrite the stored one with its scheme and host: leave it as stored.
+  if (!values.webhookMasked) patch.alertWebhookUrl = values.alertWebhookUrl.trim() || null;
+  return { errors, patch };
 }

@@ -1,6 +1,7 @@
 import { Button, Input, Modal, ModalBody, ModalContent, ModalFooter, ModalHeader } from "@heroui/react";
 import type { ReactNode } from "react";
 import { digitsOnly, sizeHint } from "./binaryFormat";
+import { DIGEST_MALFORMED, digestProblem } from "./binaryForms";
 
 interface BinaryFormDialogProps {
   isOpen: boolean;
@@ -50,6 +51,29 @@ export function SizeBytesInput({ value, onValueChange, idleDescription }: SizeBy
       description={sizeHint(value) ?? idleDescription}
       value={value}
       onValueChange={(typed) => onValueChange(digitsOnly(typed))}
+    />
+  );
+}
+
+interface Sha256InputProps {
+  value: string;
+  onValueChange: (value: string) => void;
+}
+
+/** The digest every release carries; a typed one that is not 64 hex digits is marked at once. */
+export function Sha256Input({ value, onValueChange }: Sha256InputProps) {
+  const malformed = value.trim() !== "" && digestProblem(value) === DIGEST_MALFORMED;
+  return (
+    <Input
+      variant="bordered"
+      label="SHA-256"
+      isRequired
+      placeholder="64-char hex"
+      description="必填:节点下载后按此校验,不符即丢弃"
+      isInvalid={malformed}
+      errorMessage={malformed ? DIGEST_MALFORMED : undefined}
+      value={value}
+      onValueChange={onValueChange}
     />
   );
 }

@@ -1,5 +1,5 @@
 import { Input, Textarea } from "@heroui/react";
-import { BinaryFormDialog, SizeBytesInput } from "./BinaryFormDialog";
+import { BinaryFormDialog, Sha256Input, SizeBytesInput } from "./BinaryFormDialog";
 import { kindLabel, platformLabel } from "./binaryTables";
 import type { BinaryEntry, EditForm } from "./types";
 
@@ -37,14 +37,7 @@ export function EditBinaryDialog({ entry, form, saving, onChange, onSave, onClos
         value={form.downloadUrl}
         onValueChange={set("downloadUrl")}
       />
-      <Input
-        variant="bordered"
-        label="SHA-256(可选,建议填)"
-        placeholder="64-char hex"
-        description="客户端下载后校验;不填则跳过校验"
-        value={form.sha256}
-        onValueChange={set("sha256")}
-      />
+      <Sha256Input value={form.sha256} onValueChange={set("sha256")} />
       <SizeBytesInput value={form.sizeBytes} onValueChange={set("sizeBytes")} idleDescription="客户端用于显示下载进度" />
       <Textarea
         variant="bordered"

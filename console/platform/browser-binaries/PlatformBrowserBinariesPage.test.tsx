@@ -80,22 +80,31 @@ describe("PlatformBrowserBinariesPage", { timeout: 20_000 }, () => {
     expect(chosen).toEqual(["lightpanda", "mac_intel", "zip"]);
   });
 
-  it("corrects the current version with only what is filled and reloads", async () => {
+  it("corrects the current version with what is filled, never without a digest, and reloads", async () => {
     const calls = serve();
     renderPlatformPage(<PlatformBrowserBinariesPage />);
     await screen.findByText("2 / 4 platforms registered");
     await userEvent.click(within(platformRow("Tarvel Browser", "mac_arm")).getByRole("button", { name: /^编辑/ }));
     const dialog = await screen.findByRole("dialog");
-    await userEvent.clear(within(dialog).getByLabelText(/SHA-256/));
+    const digest = within(dialog).getByLabelText(/SHA-256/);
+    await userEvent.clear(digest);
     await userEvent.clear(within(dialog).getByLabelText(/Size/));
     await userEvent.type(within(dialog).getByLabelText(/Size/), "12a3");
     expect(within(dialog).getByLabelText(/Size/)).toHaveValue("123");
+    await userEvent.click(within(dialog).getByRole("button", { name: "保存" }));
+    expect(toasts.error).toHaveBeenCalledWith("SHA-256 必填:64 位十六进制,节点下载后据此校验");
+    expect(calls.some((c) => c.call.startsWith("PATCH"))).toBe(false);
+
+    await userEvent.type(digest, "abc");
+    expect(within(dialog).getByText("SHA-256 须为 64 位十六进制")).toBeInTheDocument();
+    await userEvent.clear(digest);
+    await userEvent.paste("e".repeat(64));
     await userEvent.click(within(dialog).getByRole("button", { name: "保存" }));
     await waitFor(() => expect(toasts.success).toHaveBeenCalledWith("Tarvel Browser / macOS (Apple Silicon) 已更新"));
     const patch = calls.find((c) => c.call.startsWith("PATCH"))!;
     expect(patch).toEqual({
       call: "PATCH /platform/browser-binaries/tarvel_browser/mac_arm",
-      body: { downloadUrl: "https://cdn.example.com/tarvel_browser-mac_arm-1.0.0.zip", sizeBytes: 123 },
+      body: { downloadUrl: "https://cdn.example.com/tarvel_browser-mac_arm-1.0.0.zip", sha256: "e".repeat(64), sizeBytes: 123 },
     });
     await waitFor(() => expect(calls.filter((c) => c.call === "GET /platform/browser-binaries")).toHaveLength(2));
   });

@@ -1,6 +1,6 @@
 import { Input, Select, SelectItem, Textarea } from "@heroui/react";
 import { useBuyerApi } from "../../frame/api";
-import { BinaryFormDialog, SizeBytesInput } from "./BinaryFormDialog";
+import { BinaryFormDialog, Sha256Input, SizeBytesInput } from "./BinaryFormDialog";
 import { archiveTypes, binaryKinds, binaryPlatforms } from "./binaryTables";
 import type { PublishForm } from "./types";
 
@@ -67,7 +67,7 @@ export function PublishBinaryDialog({ isOpen, form, publishing, onChange, onPubl
         onValueChange={set("downloadUrl")}
       />
       <div className="grid grid-cols-2 gap-3">
-        <Input variant="bordered" label="SHA-256(可选)" placeholder="64-char hex" value={form.sha256} onValueChange={set("sha256")} />
+        <Sha256Input value={form.sha256} onValueChange={set("sha256")} />
         <SizeBytesInput value={form.sizeBytes} onValueChange={set("sizeBytes")} />
       </div>
       <Select

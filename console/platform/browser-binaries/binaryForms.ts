@@ -21,8 +21,8 @@ export function editFormOf(entry: BinaryEntry): EditForm {
   };
 }
 
-/** The optional fields, trimmed, only when filled; the size as a number. */
-function optionalFields(form: EditForm): Record<string, string | number> {
+/** The digest and the optional fields, trimmed, the latter only when filled; the size as a number. */
+function detailFields(form: EditForm): Record<string, string | number> {
   const out: Record<string, string | number> = {};
   const sha256 = form.sha256.trim();
   const size = form.sizeBytes.trim();
@@ -34,7 +34,7 @@ function optionalFields(form: EditForm): Record<string, string | number> {
 }
 
 export function editBody(form: EditForm): Record<string, string | number> {
-  return { downloadUrl: form.downloadUrl.trim(), ...optionalFields(form) };
+  return { downloadUrl: form.downloadUrl.trim(), ...detailFields(form) };
 }
 
 export function publishBody(form: PublishForm): Record<string, string | number> {
@@ -44,17 +44,29 @@ export function publishBody(form: PublishForm): Record<string, string | number> 
     version: form.version.trim(),
     downloadUrl: form.downloadUrl.trim(),
     archiveType: form.archiveType.trim() || "zip",
-    ...optionalFields(form),
+    ...detailFields(form),
   };
 }
 
 const ADDRESS_REFUSED = "downloadUrl 须为 http:// 或 https:// 开头的完整地址";
+export const DIGEST_REQUIRED = "SHA-256 必填:64 位十六进制,节点下载后据此校验";
+export const DIGEST_MALFORMED = "SHA-256 须为 64 位十六进制";
+
+/**
+ * Why a typed digest is not acceptable, or undefined when it is. Nodes check every download
+ * against it, so no release goes without one.
+ */
+export function digestProblem(sha256: string): string | undefined {
+  const digest = sha256.trim();
+  if (!digest) return DIGEST_REQUIRED;
+  return /^[0-9a-f]{64}$/i.test(digest) ? undefined : DIGEST_MALFORMED;
+}
 
 /** Why the publish form cannot be sent, or undefined when it can. */
 export function publishProblem(form: PublishForm): string | undefined {
   if (!form.version.trim() || !form.downloadUrl.trim()) return "version 和 downloadUrl 必填";
   if (!isWebAddress(form.downloadUrl)) return ADDRESS_REFUSED;
-  return undefined;
+  return digestProblem(form.sha256);
 }
 
 /**
@@ -63,5 +75,5 @@ export function publishProblem(form: PublishForm): string | undefined {
  */
 export function editProblem(form: EditForm): string | undefined {
   const address = form.downloadUrl.trim();
-  return address && !isWebAddress(address) ? ADDRESS_REFUSED : undefined;
+  return address && !isWebAddress(address) ? ADDRESS_REFUSED : digestProblem(form.sha256);
 }

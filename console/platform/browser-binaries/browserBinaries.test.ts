@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { digitsOnly, formatBinarySize, shortDigest } from "./binaryFormat";
-import { editBody, emptyPublishForm, publishBody, publishProblem } from "./binaryForms";
+import { editBody, editProblem, emptyPublishForm, publishBody, publishProblem } from "./binaryForms";
 import { isWebAddress, openableAddress } from "./downloadAddress";
 import { openExternal } from "./openExternal";
 
@@ -127,8 +127,19 @@ describe("form bodies", () => {
     ["a version of spaces", { version: "   " }, "version 和 downloadUrl 必填"],
     ["no address", { downloadUrl: "" }, "version 和 downloadUrl 必填"],
     ["a relative address", { downloadUrl: "cdn.example.com/lp.zip" }, "downloadUrl 须为 http:// 或 https:// 开头的完整地址"],
-    ["a complete form", {}, undefined],
+    ["no digest", {}, "SHA-256 必填:64 位十六进制,节点下载后据此校验"],
+    ["a plain http address and no digest", { downloadUrl: "http://cdn.example.com/lp.zip" }, "SHA-256 必填:64 位十六进制,节点下载后据此校验"],
+    ["a digest of spaces", { sha256: "   " }, "SHA-256 必填:64 位十六进制,节点下载后据此校验"],
+    ["a digest one digit short", { sha256: "a".repeat(63) }, "SHA-256 须为 64 位十六进制"],
+    ["a digest that is not hex", { sha256: "g".repeat(64) }, "SHA-256 须为 64 位十六进制"],
+    ["a complete form", { sha256: ` ${"A".repeat(64)} ` }, undefined],
   ])("publishing with %s", (_case, change, problem) => {
     expect(publishProblem({ ...filled, ...change })).toBe(problem);
+  });
+
+  it("refuses a correction that clears the digest", () => {
+    const form = { downloadUrl: "http://m.example.com/a.zip", sha256: "", sizeBytes: "", notes: "" };
+    expect(editProblem(form)).toBe("SHA-256 必填:64 位十六进制,节点下载后据此校验");
+    expect(editProblem({ ...form, sha256: "f".repeat(64) })).toBeUndefined();
   });
 });

@@ -85,6 +85,23 @@ describe("NotificationsPage", { timeout: 20_000 }, () => {
     expect(screen.queryByRole("button", { name: "全部已读" })).toBeNull();
   });
 
+  it.each([
+    ["标记已读", "PATCH /notifications/n1/read"],
+    ["删除", "DELETE /notifications/n1"],
+  ])("fetches the list once after %s, though the count moves with it", async (button, request) => {
+    const server = serve();
+    renderPlatformPage(<NotificationsPage />);
+    await screen.findByLabelText("2 条未读");
+    const lists = () => server.calls.filter((c) => c.startsWith("GET /notifications?")).length;
+    const before = lists();
+    await userEvent.click(within(card("n1")!).getByRole("button", { name: button }));
+    await screen.findByLabelText("1 条未读");
+    expect(server.calls).toContain(request);
+    // Give a second, needless fetch the time to show up.
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    expect(lists()).toBe(before + 1);
+  });
+
   it("marks all read with its toast, and deletes without asking", async () => {
     const server = serve();
     renderPlatformPage(<NotificationsPage />);

@@ -40,17 +40,27 @@ export function useNotifications(type: string, unreadOnly: boolean) {
   );
 
   // The count is the screen's pulse: when it moves by itself (new notifications, or another
-  // window reading them), the list on screen follows without waiting for "刷新".
+  // window reading them), the list on screen follows without waiting for "刷新". A move that
+  // one of this screen's own changes caused is not one: that change refreshes the list already.
   const lastCount = useRef<number | undefined>(undefined);
+  const ownRefresh = useRef(false);
   const serverCount = unread.data?.count;
   useEffect(() => {
     if (serverCount === undefined) return;
     const before = lastCount.current;
     lastCount.current = serverCount;
-    if (before !== undefined && before !== serverCount) void refreshLists();
+    if (!ownRefresh.current && before !== undefined && before !== serverCount) void refreshLists();
   }, [serverCount, refreshLists]);
-  const refreshAll = () =>
-    Promise.all([refreshLists(), queryClient.invalidateQueries({ queryKey: platformKeys.unreadCount() })]);
+  const refreshAll = async () => {
+    ownRefresh.current = true;
+    try {
+      await Promise.all([refreshLists(), queryClient.invalidateQueries({ queryKey: platformKeys.unreadCount() })]);
+    } finally {
+      // The count now read is the one the refreshed list matches, whenever it reaches the screen.
+      lastCount.current = queryClient.getQueryData<{ count?: number }>(platformKeys.unreadCount())?.count ?? lastCount.current;
+      ownRefresh.current = false;
+    }
+  };
 
   // Failed changes leave the list as it was until the next refresh.
   const markRead = useMutation({ mutationFn: buyerApi.markNotificationRead, onSuccess: refreshAll });

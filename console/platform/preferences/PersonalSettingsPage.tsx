@@ -1,6 +1,6 @@
 import { Button, Skeleton, Switch } from "@heroui/react";
 import { Bell, Save } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useBuyerApiWithOps } from "../../frame/api";
 import { PageHeader } from "../../frame/ui";
@@ -12,6 +12,13 @@ function errorText(error: unknown, fallback = "保存失败"): string {
   return error instanceof Error && error.message ? error.message : fallback;
 }
 
+function sameSwitches(data: unknown, saved: NotificationPrefs): boolean {
+  if (typeof data !== "object" || data === null) return false;
+  const record = data as Record<string, unknown>;
+  const keys = Object.keys(saved);
+  return Object.keys(record).length === keys.length && keys.every((key) => record[key] === saved[key]);
+}
+
 export default function PersonalSettingsPage() {
   const { buyerApi } = useBuyerApiWithOps();
   const queryClient = useQueryClient();
@@ -21,26 +28,37 @@ export default function PersonalSettingsPage() {
   });
   const [edited, setEdited] = useState<NotificationPrefs>({});
   const [changed, setChanged] = useState(false);
+  // Counts the flips, so that a save knows whether switches moved while it was under way.
+  const flips = useRef(0);
+  // The copy a successful save puts in the cache: the screen already shows it, and maybe more.
+  const savedCopy = useRef<NotificationPrefs | undefined>(undefined);
 
-  // Every arrival of the server's preferences, a later refetch included, starts over from them.
+  // Every arrival of the server's preferences, a later refetch included, starts over from them;
+  // the copy of a save does not.
   useEffect(() => {
     if (prefs.data === undefined) return;
+    const ownSave = savedCopy.current !== undefined && sameSwitches(prefs.data, savedCopy.current);
+    savedCopy.current = undefined;
+    if (ownSave) return;
     setEdited(mergePreferences(prefs.data));
     setChanged(false);
   }, [prefs.data, prefs.dataUpdatedAt]);
 
   const save = useMutation({
-    mutationFn: (body: NotificationPrefs) => buyerApi.updateNotificationPrefs(body),
-    onSuccess: (_result, body) => {
+    mutationFn: ({ body }: { body: NotificationPrefs; flipsAtSave: number }) => buyerApi.updateNotificationPrefs(body),
+    onSuccess: (_result, { body, flipsAtSave }) => {
       toastSuccess("通知偏好已保存");
-      setChanged(false);
+      // Switches flipped while the save was under way stay as they are, and still to be saved.
+      if (flips.current === flipsAtSave) setChanged(false);
       // What was saved is what the server now holds; coming back shows it, not the old copy.
+      savedCopy.current = body;
       queryClient.setQueryData(platformKeys.notificationPrefs(), body);
     },
     onError: (error) => toastError(errorText(error)),
   });
 
   const flip = (key: string, on: boolean) => {
+    flips.current += 1;
     setEdited((current) => ({ ...current, [key]: on }));
     setChanged(true);
   };
@@ -58,7 +76,7 @@ export default function PersonalSettingsPage() {
           startContent={save.isPending ? null : <Save className="size-4" />}
           isDisabled={!changed}
           isLoading={save.isPending}
-          onPress={() => save.mutate(edited)}
+          onPress={() => save.mutate({ body: edited, flipsAtSave: flips.current })}
         >
           保存
         </Button>

@@ -82,6 +82,36 @@ describe("PersonalSettingsPage", { timeout: 20_000 }, () => {
     expect(saveButton()).toBeEnabled();
   });
 
+  it("keeps switches flipped while a save is under way, still to be saved", async () => {
+    let answerSave: () => void = () => undefined;
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async (_input: string, init?: RequestInit) => {
+        if (init?.method !== "PATCH") return Response.json(serverPrefs);
+        saved.push(sentJson(init));
+        await new Promise<void>((resolve) => (answerSave = resolve));
+        return Response.json(sentJson(init));
+      }),
+    );
+    renderPlatformPage(<PersonalSettingsPage />);
+    await waitFor(() => expect(toggle("VM 创建成功")).not.toBeChecked());
+    await userEvent.click(toggle("VM 创建成功"));
+    await userEvent.click(saveButton());
+    await waitFor(() => expect(saved).toHaveLength(1));
+    await userEvent.click(toggle("预算告警"));
+    act(() => answerSave());
+    await waitFor(() => expect(toasts.success).toHaveBeenCalledWith("通知偏好已保存"));
+    expect(toggle("预算告警")).not.toBeChecked();
+    expect(toggle("VM 创建成功")).toBeChecked();
+    expect(saveButton()).toBeEnabled();
+
+    await userEvent.click(saveButton());
+    await waitFor(() => expect(saved).toHaveLength(2));
+    expect(saved[1]).toMatchObject({ vm_created: true, budget_alert: false, proxy_expiring: false });
+    act(() => answerSave());
+    await waitFor(() => expect(saveButton()).toBeDisabled());
+  });
+
   it("drops unsaved edits when the server's preferences arrive again", async () => {
     const { client } = renderPlatformPage(<PersonalSettingsPage />);
     await waitFor(() => expect(toggle("VM 创建成功")).not.toBeChecked());

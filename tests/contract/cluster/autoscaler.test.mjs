@@ -34,8 +34,8 @@ describe('autoscaling configuration checks', () => {
       { dailyBudgetUsd: -5 },
       { warnAtPct: 250 },
       { dailyBudgetUsd: '20' },
-      { alertWebhookUrl: 'ftp://hooks.example.com' },
-      { alertEmailTo: 'ops@localhost' },
+      { alertWebhookEnabled: true, alertWebhookUrl: 'ftp://hooks.example.com' },
+      { alertEmailEnabled: true, alertEmailTo: 'ops@localhost' },
       { preferredRegions: ['eu-west-1', 'eu-west-1'] },
     ]) {
       assertRefused(await save(patch), 400);

@@ -47,6 +47,28 @@ describe('autoscaling configuration', () => {
     assertRefused(await ctx.send('PUT', '/buyer/cluster/autoscale', { enabled: false }, ctx.operator), 403);
   });
 
+  it('takes a switched-off channel\'s text unchecked and checks it once the channel is on', async () => {
+    const off = { alertEmailEnabled: false, alertEmailTo: 'bad', alertWebhookEnabled: false, alertWebhookUrl: 'bad' };
+    assert.equal((await ctx.send('PUT', '/buyer/cluster/autoscale', off)).status, 200);
+    assertRefused(await ctx.send('PUT', '/buyer/cluster/autoscale', { alertEmailEnabled: true }), 400);
+    assertRefused(await ctx.send('PUT', '/buyer/cluster/autoscale', { ...off, alertWebhookEnabled: true }), 400);
+    assert.equal((await ctx.get('/buyer/cluster/autoscale')).body.alertWebhookEnabled, false);
+  });
+
+  it('shows the webhook address in full to managers only, to readers as scheme and host', async () => {
+    const secret = 'https://bot:pw@hooks.example.com:8443/services/T0/secret-token?sig=abc';
+    assert.equal((await ctx.send('PUT', '/buyer/cluster/autoscale', { alertWebhookEnabled: true, alertWebhookUrl: secret })).status, 200);
+    const manager = (await ctx.get('/buyer/cluster/autoscale')).body;
+    assert.equal(manager.alertWebhookUrl, secret);
+    assert.equal(manager.alertWebhookUrlMasked, undefined);
+    const reader = await ctx.get('/buyer/cluster/autoscale', ctx.operator);
+    assert.equal(reader.status, 200);
+    assert.equal(reader.body.alertWebhookUrl, 'https://hooks.example.com:8443');
+    assert.equal(reader.body.alertWebhookUrlMasked, true);
+    assert.ok(!/secret|sig=|pw/.test(reader.text), reader.text);
+    assert.deepEqual({ ...reader.body, alertWebhookUrl: secret, alertWebhookUrlMasked: undefined }, { ...manager, alertWebhookUrlMasked: undefined });
+  });
+
   it('answers 30 days of billing', async () => {
     const res = await ctx.get('/buyer/cluster/billing/30d');
     assert.equal(res.status, 200);

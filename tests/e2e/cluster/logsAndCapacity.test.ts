@@ -79,6 +79,23 @@ describe("logs console", () => {
     // Only the rows in view are in the page, and following keeps the newest one in view.
     expect(await rows().count()).toBeLessThan(80);
     await expect.poll(distanceFromBottom).toBeLessThan(10);
+
+    // Messages wrap by default: nothing runs past the box's right edge, and a long message
+    // takes a row taller than one line; the switch brings back one line each.
+    const wrapSwitch = page.getByRole("switch", { name: "自动换行" });
+    expect(await wrapSwitch.isChecked()).toBe(true);
+    const overflow = () => lines().evaluate((box) => box.scrollWidth - box.clientWidth);
+    const tallestRow = () =>
+      page.locator("[data-log-row]").evaluateAll((all) => Math.max(...all.map((row) => row.getBoundingClientRect().height)));
+    await page.setViewportSize({ width: 640, height: 1000 });
+    await expect.poll(overflow).toBeLessThanOrEqual(0);
+    await expect.poll(tallestRow, { timeout: 30_000 }).toBeGreaterThan(30);
+    await wrapSwitch.click({ force: true });
+    await expect.poll(overflow).toBeGreaterThan(0);
+    expect(await tallestRow()).toBeLessThanOrEqual(24);
+    await wrapSwitch.click({ force: true });
+    await expect.poll(distanceFromBottom).toBeLessThan(10);
+    await page.setViewportSize({ width: 1440, height: 1000 });
   });
 
   test("filters by level in lower case and by keyword, marking the matches", async () => {

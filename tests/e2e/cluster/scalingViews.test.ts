@@ -76,6 +76,13 @@ describe("budget and alerts", () => {
     await expect.poll(async () => (await stored()).alertEmailTo, { timeout: 15_000 }).toBe("ops@example.com, oncall@example.com");
     await shot(page, "budget-channels-light");
 
+    // A channel switched off again holds its text back from neither side.
+    await recipients.fill("bad");
+    await mail.click({ force: true });
+    await page.getByRole("button", { name: "保存通道" }).click();
+    await expect.poll(async () => (await stored()).alertEmailEnabled, { timeout: 15_000 }).toBe(false);
+    expect((await stored()).alertEmailTo).toBe("bad");
+
     await page.getByRole("tab", { name: "30 天成本" }).click();
     const chart = page.getByTestId("cost-chart");
     await chart.locator("path.recharts-area-area").first().waitFor();

@@ -8,7 +8,27 @@ export const CHROMIUM = process.env["TARVEL_CHROMIUM"] || "/usr/bin/chromium";
 export interface LaunchedBrowser {
   context: BrowserContext;
   newPage(): Promise<Page>;
+  /** The content-security-policy violations seen so far, emptied by the call. */
+  takePolicyViolations(): string[];
+  /** Fails when any page broke the console's content security policy and nobody took it. */
   close(): Promise<void>;
+}
+
+/**
+ * Every page reports what the content security policy refused (the event its document fires
+ * for each refusal), so that a journey that silently lost a script, a style or a request to
+ * the policy fails its suite.
+ */
+async function watchPolicyViolations(context: BrowserContext, seen: string[]): Promise<void> {
+  await context.exposeBinding("__tarvelPolicyViolation", (source, text: string) => {
+    seen.push(`${source.page?.url() ?? "?"}: ${text}`);
+  });
+  await context.addInitScript(() => {
+    document.addEventListener("securitypolicyviolation", (event) => {
+      const report = (window as unknown as { __tarvelPolicyViolation?: (text: string) => void }).__tarvelPolicyViolation;
+      report?.(`${event.effectiveDirective} refused ${event.blockedURI || "inline"} (${event.sourceFile}:${event.lineNumber})`);
+    });
+  });
 }
 
 /**
@@ -34,12 +54,16 @@ export async function launchBrowser(options: { colorScheme?: "light" | "dark"; v
     locale: "zh-CN",
   });
   context.setDefaultTimeout(15_000);
+  const violations: string[] = [];
+  await watchPolicyViolations(context, violations);
   return {
     context,
     newPage: () => context.newPage(),
+    takePolicyViolations: () => violations.splice(0),
     async close() {
       await context.close().catch(() => undefined);
       await rm(profile, { recursive: true, force: true });
+      if (violations.length > 0) throw new Error(`content security policy violations:\n${violations.join("\n")}`);
     },
   };
 }

@@ -136,8 +136,11 @@ describe("browser binaries", () => {
     await dialog.getByLabel("Download URL").fill("cdn.example.com/lightpanda.zip");
     await dialog.getByRole("button", { name: "上传" }).click();
     await page.getByText("downloadUrl 须为 http:// 或 https:// 开头的完整地址").waitFor();
-    await dialog.getByLabel("Download URL").fill("https://cdn.example.com/lightpanda-ubuntu-9.9.9-e2e.zip");
+    await dialog.getByLabel("Download URL").fill("http://cdn.example.com/lightpanda-ubuntu-9.9.9-e2e.zip");
     await dialog.getByLabel(/Size/).fill("1536");
+    await dialog.getByRole("button", { name: "上传" }).click();
+    await page.getByText("SHA-256 必填:64 位十六进制,节点下载后据此校验").waitFor();
+    await dialog.getByLabel(/SHA-256/).fill("0f".repeat(32));
     await dialog.getByRole("button", { name: "上传" }).click();
     await page.getByText("新版本已上线为 current(旧版自动转历史)").waitFor();
     await linuxRow.getByText("9.9.9-e2e", { exact: true }).waitFor();

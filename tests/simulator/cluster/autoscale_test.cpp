@@ -62,9 +62,9 @@ TEST(AutoscaleConfig, InvalidUpdatesAreRefusedWhole) {
       {{"preferredRegions", {"eu-west-1", "eu-west-1"}}},
       {{"preferredRegions", {"../etc"}}},
       {{"warnAtPct", 70}, {"alertWebhookUrl", 5}},
-      {{"alertWebhookUrl", "ftp://files.example.com"}},
-      {{"alertWebhookUrl", "javascript:alert(1)"}},
-      {{"alertEmailTo", "ops@example.com, oncall@localhost"}},
+      {{"alertWebhookEnabled", true}, {"alertWebhookUrl", "ftp://files.example.com"}},
+      {{"alertWebhookEnabled", true}, {"alertWebhookUrl", "javascript:alert(1)"}},
+      {{"alertEmailEnabled", true}, {"alertEmailTo", "ops@example.com, oncall@localhost"}},
       nlohmann::json::array(),
   };
   for (const auto& patch : refused) {
@@ -83,6 +83,26 @@ TEST(AutoscaleConfig, InvalidUpdatesAreRefusedWhole) {
         nlohmann::json{{"targetDrainMinutes", nullptr}, {"scaleDownIdleMinutes", 0}}}) {
     EXPECT_TRUE(model.update_autoscale(patch)) << patch.dump();
   }
+}
+
+TEST(AutoscaleConfig, ASwitchedOffChannelsTextIsKeptUncheckedUntilSwitchedOn) {
+  ClusterModel model("org-demo", "demo", 1, kStart);
+  const auto off = model.update_autoscale({{"alertEmailEnabled", false},
+                                           {"alertEmailTo", "bad"},
+                                           {"alertWebhookEnabled", false},
+                                           {"alertWebhookUrl", "bad"}});
+  ASSERT_TRUE(off) << off.error().message;
+  EXPECT_EQ(model.autoscale().alert_email_to, "bad");
+  EXPECT_EQ(model.autoscale().alert_webhook_url, "bad");
+  // Switching on is checked against what is stored, even when the text is not sent again.
+  for (const char* channel : {"alertEmailEnabled", "alertWebhookEnabled"}) {
+    const auto on = model.update_autoscale({{channel, true}});
+    ASSERT_FALSE(on) << channel;
+    EXPECT_EQ(on.error().status, 400);
+    EXPECT_FALSE(model.autoscale().alert_email_enabled || model.autoscale().alert_webhook_enabled);
+  }
+  EXPECT_TRUE(model.update_autoscale(
+      {{"alertWebhookEnabled", true}, {"alertWebhookUrl", "https://hooks.example.com/x"}}));
 }
 
 namespace {
