@@ -78,6 +78,11 @@ export class WebDriverSession {
     return this.command('GET', '/window/handles');
   }
 
+  // The processes the driver started: the driven program.
+  programPids() {
+    return childrenOf(this.driver.pid);
+  }
+
   // Ends the session and makes sure the driven program is gone, whatever the driver managed.
   async quit() {
     const programs = childrenOf(this.driver.pid);
