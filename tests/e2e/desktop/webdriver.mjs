@@ -66,6 +66,16 @@ export class WebDriverSession {
     return this.command('POST', '/execute/async', { script, args });
   }
 
+  // The first element that an XPath expression finds, to click it as a person would.
+  async findByXPath(xpath) {
+    const found = await this.command('POST', '/element', { using: 'xpath', value: xpath });
+    return Object.values(found)[0];
+  }
+
+  click(element) {
+    return this.command('POST', `/element/${element}/click`, {});
+  }
+
   navigate(url) {
     return this.command('POST', '/url', { url });
   }
