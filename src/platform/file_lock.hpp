@@ -23,10 +23,14 @@ class FileLock {
   ~FileLock();
 
  private:
+  friend class PrivateDirectory;
 #ifdef _WIN32
   using NativeHandle = void*;
 #else
   using NativeHandle = int;
+  // try_lock for `name` relative to the directory descriptor `dir_fd`.
+  static std::expected<FileLock, std::string> try_lock_at(int dir_fd, const char* name,
+                                                          const std::filesystem::path& shown);
 #endif
   explicit FileLock(NativeHandle handle) : handle_(handle) {}
   void release() noexcept;

@@ -4,9 +4,12 @@
 #include "core/media_type/media_type.hpp"
 #include "logic/app_identity.hpp"
 #include "logic/asset_paths.hpp"
+#include "logic/console_policy.hpp"
 #include "logic/navigation_policy.hpp"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tarvel::shell {
 namespace {
@@ -15,6 +18,12 @@ void fail_request(WebKitURISchemeRequest* request, const char* message) {
   GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message);
   webkit_uri_scheme_request_finish_error(request, error);
   g_error_free(error);
+}
+
+// The console's control-plane base URL, as the console was built with it (see CMakeLists.txt).
+const std::vector<std::pair<std::string, std::string>>& security_headers() {
+  static const auto headers = console_security_headers(TARVEL_CONSOLE_API_BASE);
+  return headers;
 }
 
 void serve_app_request(WebKitURISchemeRequest* request, gpointer /*user_data*/) {
@@ -44,6 +53,9 @@ void serve_app_request(WebKitURISchemeRequest* request, gpointer /*user_data*/) 
   soup_message_headers_append(headers, "Content-Length",
                               std::to_string(g_bytes_get_size(bytes)).c_str());
   soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  for (const auto& [header, value] : security_headers()) {
+    soup_message_headers_append(headers, header.c_str(), value.c_str());
+  }
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

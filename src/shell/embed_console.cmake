@@ -3,6 +3,17 @@
 # the file list is re-read on every build, so a rebuilt console is picked up.
 set(TARVEL_CONSOLE_DIST "${PROJECT_SOURCE_DIR}/console/dist" CACHE PATH "Built console to embed in the desktop program")
 
+# The control-plane base URL the console is built with (`VITE_TARVEL_API_BASE` when the console
+# is built, else the console's default). The program's content security policy lets the console
+# connect to that origin, so set the same value here when building both.
+if(DEFINED ENV{VITE_TARVEL_API_BASE} AND NOT "$ENV{VITE_TARVEL_API_BASE}" STREQUAL "")
+  set(console_api_base_default "$ENV{VITE_TARVEL_API_BASE}")
+else()
+  set(console_api_base_default "http://localhost:4200/api/v1")
+endif()
+set(TARVEL_CONSOLE_API_BASE "${console_api_base_default}" CACHE STRING
+    "Control-plane base URL the embedded console was built with")
+
 find_program(GLIB_COMPILE_RESOURCES glib-compile-resources REQUIRED)
 
 set(console_source_dir "${TARVEL_CONSOLE_DIST}")

@@ -25,6 +25,12 @@ gboolean on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decisio
     webkit_policy_decision_use(decision);
     return TRUE;
   }
+  // The console's own data (an exported log) is saved, wherever the page points at it; it is
+  // never shown in a window, where it would be a document without the console.
+  if (verdict == NavigationVerdict::download) {
+    webkit_policy_decision_download(decision);
+    return TRUE;
+  }
   webkit_policy_decision_ignore(decision);
   if (verdict == NavigationVerdict::open_outside) {
     if (auto opened = open_in_system_browser(uri); !opened) {

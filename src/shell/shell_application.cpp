@@ -13,6 +13,7 @@
 #include "rendering_policy.hpp"
 #include "startup_log.hpp"
 #include "web_profile.hpp"
+#include "web_sandbox.hpp"
 
 #include <gtk/gtk.h>
 
@@ -79,6 +80,16 @@ std::expected<void, std::string> set_up(Shell& shell, const std::vector<std::str
   }
   shell.context = create_web_context();
   load_page_module(shell.context, *page_module);
+  const auto sandbox = probe_web_sandbox();
+  apply_web_sandbox(shell.context, sandbox, *page_module);
+  if (sandbox.enabled) {
+    shell.log.note("web sandbox: on");
+  } else {
+    // Said once, whatever the log: the pages then run with the user's full rights.
+    std::cerr << program_name << ": the web content runs without a sandbox: " << sandbox.reason
+              << '\n';
+    shell.log.note("web sandbox: off (" + sandbox.reason + ")");
+  }
   shell.log.note("web context ready");
   const auto main = create_main_window(
       shell.app, shell.context,

@@ -1,6 +1,7 @@
 #include "web_profile.hpp"
 
 #include "app_scheme.hpp"
+#include "downloads.hpp"
 #include "logic/app_identity.hpp"
 
 #include <glib/gstdio.h>
@@ -41,6 +42,7 @@ WebKitWebContext* create_web_context() {
   g_object_unref(data_manager);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_app_scheme(context);
+  handle_downloads(context);
   return context;
 }
 

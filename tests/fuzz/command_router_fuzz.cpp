@@ -1,6 +1,6 @@
-// The command router's argument reading: the first byte picks one of the six commands,
+// The command router's argument reading: the first byte picks one of the commands,
 // the rest is the raw argument text. Every call gets exactly one reply and never throws;
-// the session and configuration files live in a private directory of this process.
+// the session files live in a private directory of this process.
 
 #include <unistd.h>
 
@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kNames{
+constexpr std::array<std::string_view, 5> kNames{
     "read_session_credential", "write_session_credential", "clear_session_credential",
-    "save_cli_config",         "take_pending_sso_results", "take_pending_launcher_handoffs"};
+    "take_pending_sso_results", "take_pending_launcher_handoffs"};
 
 // A private directory for the files the commands write, removed when the run ends.
 struct Sandbox {
@@ -27,7 +27,6 @@ struct Sandbox {
     std::filesystem::create_directories(dir);
     app.session_store.runtime_dir = [d = dir / "runtime"] { return d; };
     app.session_store.now_ms = [] { return std::int64_t{1'700'000'000'000}; };
-    app.cli_config_path = [d = dir] { return d / "home" / ".tarvel" / "config.json"; };
   }
   ~Sandbox() {
     std::error_code ignored;

@@ -35,13 +35,29 @@ TEST(NavigationPolicy, LoadsOnlyTheAppOriginAndSendsWebAddressesOutside) {
       {"about:blank#x", NavigationVerdict::refuse},
       {"about:blank?x", NavigationVerdict::refuse},
       {"about:config", NavigationVerdict::refuse},
+      // data the console made is saved, never shown; anyone else's blob is refused
       {"blob:tarvel-app://localhost/0b6e9d1e-5c1a-4f8e-9d2b-7f1c3a2e4b5d",
-       NavigationVerdict::refuse},
+       NavigationVerdict::download},
+      {"blob:tarvel-app://localhost.evil/0b6e9d1e", NavigationVerdict::refuse},
+      {"blob:https://example.com/0b6e9d1e", NavigationVerdict::refuse},
+      {"blob:null/0b6e9d1e", NavigationVerdict::refuse},
       {"tarvel-buyer-cluster://sso/result?ok=1", NavigationVerdict::refuse},
       {"", NavigationVerdict::refuse},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(judge_navigation(c.uri), c.expected) << c.uri;
+  }
+}
+
+TEST(NavigationPolicy, SavesDownloadsOfTheConsoleOnly) {
+  for (const char* uri :
+       {"blob:tarvel-app://localhost/0b6e9d1e", "tarvel-app://localhost/export.txt"}) {
+    EXPECT_TRUE(is_console_download_uri(uri)) << uri;
+  }
+  for (const char* uri : {"https://example.com/file.zip", "blob:https://example.com/0b6e9d1e",
+                          "blob:tarvel-app://localhost:1/x", "data:text/plain,x",
+                          "file:///etc/passwd", "tarvel-app://other/x", ""}) {
+    EXPECT_FALSE(is_console_download_uri(uri)) << uri;
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 
 #include "core/json/strict_json.hpp"
 #include "core/session/session_paths.hpp"
@@ -158,6 +160,28 @@ TEST_F(SessionCliTest, WatchPrintsOneLinePerEvent) {
   ASSERT_EQ(tool({"clear"}).status, 0);
   EXPECT_EQ(watcher.read_out_line(std::chrono::seconds(10)), "tarvel-session-changed null");
   EXPECT_EQ(watcher.read_out_line(std::chrono::seconds(10)), "tarvel-identity-changed null");
+}
+
+// The page cannot write the command-line tool's configuration; this is the local way to.
+TEST_F(SessionCliTest, WritesTheCliConfigKeepingTheBrowserPath) {
+  const auto home = tmp_.path() / "home";
+  const auto file = home / ".tarvel" / "config.json";
+  fs::create_directories(file.parent_path());
+  { std::ofstream(file) << R"({"apiBase":"old","token":"old","browserPath":"/opt/b"})"; }
+  const std::vector<std::string> env{"HOME=" + home.string()};
+
+  const auto saved =
+      run({kTool, "cli-config"}, R"({"apiBase":"https://h/api","token":"tok"})", env);
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  std::ifstream in(file);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(text,
+            "{\n  \"apiBase\": \"https://h/api\",\n  \"token\": \"tok\",\n  \"browserPath\": "
+            "\"/opt/b\"\n}");
+
+  const auto refused = run({kTool, "cli-config"}, R"({"apiBase":"a","token":5})", env);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("token"), std::string::npos) << refused.err;
 }
 
 // Arguments and environment values outside the system's code page reach the store whole.

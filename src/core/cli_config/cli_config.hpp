@@ -1,6 +1,6 @@
 #pragma once
 // The configuration file of the companion command-line tool: server address, bearer token
-// and a browser path that only the tool's user edits. The shell rewrites the first two and
+// and a browser path that only the tool's user edits. tarvel-session rewrites the first two and
 // keeps the third.
 
 #include <expected>

@@ -53,18 +53,6 @@ Extracted clear_session_credential(AppState& state, const json& /*args*/) {
   return reply_of(session::clear_session_credential(state.session_store));
 }
 
-Extracted save_cli_config(AppState& state, const json& args) {
-  const auto api_base = session::fields::required_string(args, "apiBase");
-  if (!api_base) {
-    return std::unexpected(api_base.error());
-  }
-  const auto token = session::fields::required_string(args, "token");
-  if (!token) {
-    return std::unexpected(token.error());
-  }
-  return reply_of(cli_config::save_cli_config(state.cli_config_path(), *api_base, *token));
-}
-
 Extracted take_pending_sso_results(AppState& state, const json& /*args*/) {
   return as_json_array(state.sso_results->take_all());
 }
@@ -78,11 +66,10 @@ struct Command {
   Handler handler;
 };
 
-constexpr std::array<Command, 6> kCommands{{
+constexpr std::array<Command, 5> kCommands{{
     {"read_session_credential", read_session_credential},
     {"write_session_credential", write_session_credential},
     {"clear_session_credential", clear_session_credential},
-    {"save_cli_config", save_cli_config},
     {"take_pending_sso_results", take_pending_sso_results},
     {"take_pending_launcher_handoffs", take_pending_launcher_handoffs},
 }};

@@ -1,10 +1,11 @@
 #pragma once
-// The six named commands the console may call on the native side. The shell hands over the
+// The named commands the console may call on the native side. The shell hands over the
 // command name and the raw JSON text of the arguments and sends back whatever reply comes
 // out; nothing here knows about the web view or its transport.
+//
+// Writing the command-line tool's configuration is deliberately not among them: the console
+// never does it, so the page has no way to. Local tools use cli_config::save_cli_config.
 
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,7 +13,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/cli_config/cli_config.hpp"
 #include "core/deeplink/pending_list.hpp"
 #include "core/session/session_store.hpp"
 
@@ -26,9 +26,6 @@ struct AppState {
   std::shared_ptr<deeplink::PendingHandoffTickets> handoff_tickets =
       std::make_shared<deeplink::PendingHandoffTickets>();
   session::SessionStoreOptions session_store;
-  // Resolved on every save_cli_config call.
-  std::function<std::filesystem::path()> cli_config_path =
-      cli_config::cli_config_path_from_environment;
 };
 
 // No command of that name; the shell answers with its own not-found failure.

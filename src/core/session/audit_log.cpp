@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/private_file.hpp"
+#include "core/session/session_paths.hpp"
 #include "platform/process_info.hpp"
 
 namespace tarvel::session {
@@ -22,11 +22,11 @@ std::string current_process_name() {
   return exe->filename().string();
 }
 
-void append_logout_record(const SessionPaths& paths, std::int64_t at) {
+void append_logout_record(const platform::PrivateDirectory& dir, std::int64_t at) {
   // Never through a link planted under the log's name. A failure only loses the line; the
   // logout stands.
   const auto line = logout_audit_line(at, platform::process_id(), current_process_name()) + '\n';
-  [[maybe_unused]] const auto appended = platform::append_private_file(paths.audit_log, line);
+  [[maybe_unused]] const auto appended = dir.append_file(kAuditLogName, line);
 }
 
 }  // namespace tarvel::session

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/session/session_paths.hpp"
+#include "platform/private_directory.hpp"
 
 namespace tarvel::session {
 
@@ -19,6 +19,6 @@ std::string current_process_name();
 
 // Appends the record of a logout by this process. Failures are dropped: the log must never
 // stand in the way of a logout.
-void append_logout_record(const SessionPaths& paths, std::int64_t at);
+void append_logout_record(const platform::PrivateDirectory& dir, std::int64_t at);
 
 }  // namespace tarvel::session

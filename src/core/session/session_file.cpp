@@ -3,8 +3,6 @@
 #include <charconv>
 #include <system_error>
 
-#include "platform/file_replace.hpp"
-#include "platform/private_file.hpp"
 #include "platform/process_info.hpp"
 
 namespace tarvel::session {
@@ -28,15 +26,21 @@ std::optional<std::uint32_t> temp_file_owner(std::string_view name) {
 
 }  // namespace
 
-std::expected<void, std::string> check_runtime_directory(const SessionPaths& paths) {
-  return platform::check_private_directory(paths.dir);
+std::expected<platform::PrivateDirectory, std::string> open_runtime_directory(
+    const SessionPaths& paths) {
+  return platform::PrivateDirectory::open(paths.dir);
 }
 
 std::optional<Session> read_session_file(const SessionPaths& paths) {
-  if (!check_runtime_directory(paths)) {
+  const auto dir = open_runtime_directory(paths);
+  if (!dir) {
     return std::nullopt;
   }
-  const auto text = platform::read_regular_file(paths.session_file, kMaxSessionFileBytes);
+  return read_session_file(*dir);
+}
+
+std::optional<Session> read_session_file(const platform::PrivateDirectory& dir) {
+  const auto text = dir.read_file(kSessionFileName, kMaxSessionFileBytes);
   if (!text) {
     return std::nullopt;
   }
@@ -47,20 +51,14 @@ std::optional<Session> read_session_file(const SessionPaths& paths) {
   return std::move(*session);
 }
 
-void remove_abandoned_temp_files(const SessionPaths& paths) {
-  std::error_code ec;
-  std::filesystem::directory_iterator entries(paths.dir, ec);
-  if (ec) {
-    return;
-  }
+void remove_abandoned_temp_files(const platform::PrivateDirectory& dir) {
   const auto self = platform::process_id();
-  for (const auto& entry : entries) {
-    const auto pid = temp_file_owner(entry.path().filename().string());
+  for (const std::string& name : dir.entry_names()) {
+    const auto pid = temp_file_owner(name);
     // Under the lock this process writes no file of its own either, so one with its id was
     // left by an earlier failure (or put there by someone else).
     if (pid && (*pid == self || !platform::process_exists(*pid))) {
-      std::error_code ignored;
-      std::filesystem::remove(entry.path(), ignored);
+      [[maybe_unused]] const auto removed = dir.remove_file(name);
     }
   }
 }
@@ -77,12 +75,9 @@ bool is_stale_write(const Session& stored, const Session& incoming) {
                      : stored.expires_at >= incoming.expires_at;
 }
 
-std::expected<void, std::string> write_session_file(const SessionPaths& paths,
+std::expected<void, std::string> write_session_file(const platform::PrivateDirectory& dir,
                                                     const Session& session) {
-  if (auto dir = platform::create_private_directories(paths.dir); !dir) {
-    return dir;
-  }
-  if (const auto stored = read_session_file(paths); stored && is_stale_write(*stored, session)) {
+  if (const auto stored = read_session_file(dir); stored && is_stale_write(*stored, session)) {
     return {};
   }
   auto text = serialize_session(session);
@@ -91,14 +86,13 @@ std::expected<void, std::string> write_session_file(const SessionPaths& paths,
   }
   // The file holds bearer tokens: the temporary copy is owner-only from the start, and the
   // rename carries that mode over to the session file. A failed write leaves no copy behind.
-  const auto temp = paths.temp_file(platform::process_id());
-  auto written = platform::write_private_file(temp, *text);
+  const auto temp = temp_file_name(platform::process_id());
+  auto written = dir.write_file(temp, *text);
   if (written) {
-    written = platform::replace_file(temp, paths.session_file);
+    written = dir.replace_file(temp, kSessionFileName);
   }
   if (!written) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
+    [[maybe_unused]] const auto removed = dir.remove_file(temp);
   }
   return written;
 }

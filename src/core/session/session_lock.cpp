@@ -11,13 +11,14 @@ std::optional<SessionLock> acquire_session_lock(const std::filesystem::path& run
                                                 std::chrono::milliseconds budget,
                                                 std::chrono::milliseconds retry_step) {
   const auto deadline = std::chrono::steady_clock::now() + budget;
-  const SessionPaths paths(runtime_dir);
   for (;;) {
     // The reason an attempt failed does not matter to the caller: all of them mean "not
     // now", and the next attempt may succeed.
-    if (platform::create_private_directories(paths.dir)) {
-      if (auto lock = platform::FileLock::try_lock(paths.lock_file)) {
-        return std::move(*lock);
+    if (platform::create_private_directories(runtime_dir)) {
+      if (auto dir = platform::PrivateDirectory::open(runtime_dir)) {
+        if (auto lock = dir->try_lock(kLockFileName)) {
+          return SessionLock{std::move(*dir), std::move(*lock)};
+        }
       }
     }
     if (std::chrono::steady_clock::now() >= deadline) {

@@ -10,8 +10,6 @@
 #include "core/session/session_lock.hpp"
 #include "core/session/session_paths.hpp"
 #include "platform/clock.hpp"
-#include "platform/file_replace.hpp"
-#include "platform/private_file.hpp"
 
 namespace tarvel::session {
 namespace {
@@ -27,25 +25,21 @@ std::int64_t now_or_zero(const SessionStoreOptions& options) {
   return std::max<std::int64_t>(options.now_ms(), 0);
 }
 
-bool marker_exists(const SessionPaths& paths) {
-  std::error_code ec;
-  const auto status = std::filesystem::symlink_status(paths.logout_marker, ec);
-  return !ec && std::filesystem::exists(status);
-}
-
+// The lock comes with the directory handle the store works through until it is released.
 std::optional<SessionLock> lock_store(const SessionPaths& paths,
                                       const SessionStoreOptions& options) {
   return acquire_session_lock(paths.dir, options.lock_budget, options.lock_retry_step);
 }
 
-// An existing directory that another user owns or may write to is refused at once, with the
-// reason, rather than used or waited on. A missing one is created private by the lock step.
+// An existing directory that another user owns or may write to, or a link in its place, is
+// refused at once with the reason rather than waited on. A missing one is created private by
+// the lock step, which checks again on the handle it then works through.
 std::expected<void, std::string> check_existing_directory(const SessionPaths& paths) {
   std::error_code ec;
-  if (!std::filesystem::exists(paths.dir, ec)) {
+  if (!std::filesystem::exists(std::filesystem::symlink_status(paths.dir, ec))) {
     return {};
   }
-  if (auto trusted = check_runtime_directory(paths); !trusted) {
+  if (auto trusted = open_runtime_directory(paths); !trusted) {
     return std::unexpected(io_error(trusted.error()));
   }
   return {};
@@ -82,11 +76,14 @@ std::expected<SessionWriteRequest, std::string> parse_session_write_request(
 
 std::expected<std::optional<SessionView>, std::string> read_session_credential(
     const SessionStoreOptions& options) {
-  const SessionPaths paths(options.runtime_dir());
-  if (const auto stored = read_session_file(paths)) {
+  const auto dir = open_runtime_directory(SessionPaths(options.runtime_dir()));
+  if (!dir) {
+    return std::optional<SessionView>();
+  }
+  if (const auto stored = read_session_file(*dir)) {
     return view_of(*stored);
   }
-  if (check_runtime_directory(paths) && marker_exists(paths)) {
+  if (dir->has_entry(kLogoutMarkerName)) {
     return logged_out_view();
   }
   return std::optional<SessionView>();
@@ -115,18 +112,18 @@ std::expected<void, std::string> write_session_credential(const SessionWriteRequ
   if (!lock) {
     return std::unexpected(kLockBusy);
   }
-  remove_abandoned_temp_files(paths);
-  if (request.expected_session &&
-      !guard_matches(*request.expected_session, read_session_file(paths), marker_exists(paths))) {
+  const platform::PrivateDirectory& dir = lock->dir;
+  remove_abandoned_temp_files(dir);
+  if (request.expected_session && !guard_matches(*request.expected_session, read_session_file(dir),
+                                                 dir.has_entry(kLogoutMarkerName))) {
     return std::unexpected(kChanged);
   }
-  if (auto written = write_session_file(paths, incoming); !written) {
+  if (auto written = write_session_file(dir, incoming); !written) {
     return std::unexpected(io_error(written.error()));
   }
   // Also after a write dropped as stale: the caller did sign in, so the store is no
   // longer logged out.
-  std::error_code ignored;
-  std::filesystem::remove(paths.logout_marker, ignored);
+  [[maybe_unused]] const auto unmarked = dir.remove_file(kLogoutMarkerName);
   return {};
 }
 
@@ -139,16 +136,16 @@ std::expected<void, std::string> clear_session_credential(const SessionStoreOpti
   if (!lock) {
     return std::unexpected(kLockBusy);
   }
-  remove_abandoned_temp_files(paths);
-  if (auto marked =
-          platform::write_private_file(paths.logout_marker, std::to_string(now_or_zero(options)));
+  const platform::PrivateDirectory& dir = lock->dir;
+  remove_abandoned_temp_files(dir);
+  if (auto marked = dir.write_file(kLogoutMarkerName, std::to_string(now_or_zero(options)));
       !marked) {
     return std::unexpected(marked.error());
   }
-  if (auto removed = platform::remove_file(paths.session_file); !removed) {
+  if (auto removed = dir.remove_file(kSessionFileName); !removed) {
     return std::unexpected(io_error(removed.error()));
   }
-  append_logout_record(paths, now_or_zero(options));
+  append_logout_record(dir, now_or_zero(options));
   return {};
 }
 

@@ -26,9 +26,15 @@ flock whole_file(short type) {
 }  // namespace
 
 std::expected<FileLock, std::string> FileLock::try_lock(const std::filesystem::path& file) {
+  return try_lock_at(AT_FDCWD, file.c_str(), file);
+}
+
+std::expected<FileLock, std::string> FileLock::try_lock_at(int dir_fd, const char* name,
+                                                           const std::filesystem::path& file) {
   // Never through a link, and never a pipe or device planted under the name (opening one
   // could block, and locking it means nothing).
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  const int fd =
+      ::openat(dir_fd, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) {
     return std::unexpected(file.string() + ": " + std::generic_category().message(errno));
   }

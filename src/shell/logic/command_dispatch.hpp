@@ -5,7 +5,7 @@
 
 #include <memory>
 
-// The commands the console may call: the router's six, plus opening a web address in the
+// The commands the console may call: the router's, plus opening a web address in the
 // system browser, which only the desktop program can do.
 namespace tarvel::shell {
 

@@ -10,6 +10,12 @@ namespace {
 // refused: about:srcdoc would run markup handed in by a page inside the window.
 constexpr std::string_view empty_document = "about:blank";
 
+constexpr std::string_view blob_prefix = "blob:";
+
+bool is_app_origin_blob(std::string_view uri) {
+  return uri.starts_with(blob_prefix) && is_app_origin_uri(uri.substr(blob_prefix.size()));
+}
+
 }  // namespace
 
 bool is_app_origin_uri(std::string_view uri) {
@@ -25,10 +31,17 @@ NavigationVerdict judge_navigation(std::string_view uri) {
   if (is_app_origin_uri(uri) || uri == empty_document) {
     return NavigationVerdict::load;
   }
+  if (is_app_origin_blob(uri)) {
+    return NavigationVerdict::download;
+  }
   if (check_external_url(uri)) {
     return NavigationVerdict::open_outside;
   }
   return NavigationVerdict::refuse;
+}
+
+bool is_console_download_uri(std::string_view uri) {
+  return is_app_origin_uri(uri) || is_app_origin_blob(uri);
 }
 
 }  // namespace tarvel::shell

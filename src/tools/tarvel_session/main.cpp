@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/cli_config/cli_config.hpp"
 #include "core/json/strict_json.hpp"
+#include "core/session/json_fields.hpp"
 #include "core/session/session_store.hpp"
 #include "core/session/session_watcher.hpp"
 #include "platform/program_environment.hpp"
@@ -42,6 +44,10 @@ Commands:
           store still holds exactly that session
   clear   log out: remove the session and leave the logout marker
   watch   print "EVENT PAYLOAD" for every change of the stored session
+  cli-config
+          write the command-line tool's configuration ($HOME/.tarvel/config.json)
+          from {"apiBase": "...", "token": "..."} on standard input, keeping
+          its "browserPath"
 
 Options:
   --runtime-dir DIR  use DIR instead of TARVEL_SESSION_RUNTIME_DIR or
@@ -113,10 +119,12 @@ int run_read(const SessionStoreOptions& options) {
   return kOk;
 }
 
+std::string read_standard_input() {
+  return {std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+}
+
 int run_write(const SessionStoreOptions& options) {
-  const std::string input{std::istreambuf_iterator<char>(std::cin),
-                          std::istreambuf_iterator<char>()};
-  const auto args = tarvel::json::parse_strict(input);
+  const auto args = tarvel::json::parse_strict(read_standard_input());
   if (!args) {
     return fail("tarvel-session: standard input is not valid JSON: " + args.error(), kBadInput);
   }
@@ -133,6 +141,26 @@ int run_write(const SessionStoreOptions& options) {
 int run_clear(const SessionStoreOptions& options) {
   if (auto cleared = clear_session_credential(options); !cleared) {
     return fail(cleared.error(), kFailed);
+  }
+  return kOk;
+}
+
+int run_cli_config() {
+  const auto args = tarvel::json::parse_strict(read_standard_input());
+  if (!args || !args->is_object()) {
+    return fail("tarvel-session: standard input must be a JSON object", kBadInput);
+  }
+  const auto api_base = fields::required_string(*args, "apiBase");
+  const auto token = fields::required_string(*args, "token");
+  if (!api_base || !token) {
+    return fail("tarvel-session: invalid cli-config arguments: " +
+                    (api_base ? token.error() : api_base.error()),
+                kBadInput);
+  }
+  const auto saved = tarvel::cli_config::save_cli_config(
+      tarvel::cli_config::cli_config_path_from_environment(), *api_base, *token);
+  if (!saved) {
+    return fail(saved.error(), kFailed);
   }
   return kOk;
 }
@@ -180,6 +208,9 @@ int main(int argc, char** argv) {
   }
   if (inv->command == "clear") {
     return run_clear(options);
+  }
+  if (inv->command == "cli-config") {
+    return run_cli_config();
   }
   if (inv->command == "watch") {
     run_watch(options, inv->interval);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 
 #include "core/commands/command_router.hpp"
@@ -21,11 +20,8 @@ class CommandRouter : public ::testing::Test {
     state_.session_store.runtime_dir = [dir = root_ / "runtime"] { return dir; };
     state_.session_store.now_ms = [] { return std::int64_t{1'700'000'000'000}; };
     state_.session_store.lock_budget = std::chrono::milliseconds(200);
-    state_.cli_config_path = [path = cli_path()] { return path; };
   }
   void TearDown() override { fs::remove_all(root_); }
-
-  fs::path cli_path() const { return root_ / "home" / ".tarvel" / "config.json"; }
 
   Reply call(std::string_view name, std::string_view args) {
     return route_command(state_, name, args);
@@ -60,7 +56,7 @@ std::string write_args(const std::string& extra) {
 
 TEST_F(CommandRouter, NamesMatchExactly) {
   for (const char* name : {"Read_session_credential", "read_session_credential ", "",
-                           "take_pending", "TAKE_PENDING_SSO_RESULTS"}) {
+                           "take_pending", "TAKE_PENDING_SSO_RESULTS", "save_cli_config"}) {
     EXPECT_TRUE(std::holds_alternative<NotFound>(call(name, "{}"))) << name;
   }
 }
@@ -71,12 +67,8 @@ TEST_F(CommandRouter, RefusesBadArgumentsBeforeTheHandlerRuns) {
     std::string args;
     const char* names;  // what the error must mention besides the command
   } cases[] = {
-      {"save_cli_config", R"({"token":"t"})", "apiBase"},
-      {"save_cli_config", R"({"apiBase":"a","token":5})", "token"},
-      {"save_cli_config", R"({"apiBase":null,"token":"t"})", "apiBase"},
-      {"save_cli_config", R"({"apiBase":"a","token":"t","token":"u"})", "token"},
-      {"save_cli_config", R"(["a","t"])", "object"},
-      {"save_cli_config", "{", "save_cli_config"},
+      {"write_session_credential", R"(["a","r"])", "object"},
+      {"write_session_credential", "{", "write_session_credential"},
       {"write_session_credential", R"({"refreshToken":"r"})", "accessToken"},
       {"write_session_credential",
        R"({"accessToken":"a","refreshToken":"r","expiresAt":1.5,"scopes":[],"updatedBy":"u"})",
@@ -107,7 +99,6 @@ TEST_F(CommandRouter, RefusesBadArgumentsBeforeTheHandlerRuns) {
     EXPECT_NE(error->text.find(c.command), std::string::npos) << error->text;
     EXPECT_NE(error->text.find(c.names), std::string::npos) << error->text;
   }
-  EXPECT_FALSE(fs::exists(root_ / "home"));
   EXPECT_FALSE(fs::exists(root_ / "runtime"));
 }
 
@@ -122,21 +113,12 @@ TEST_F(CommandRouter, TakesDrainThePendingLists) {
   EXPECT_EQ(ok("take_pending_launcher_handoffs"), ordered_json{"t"});
 }
 
-TEST_F(CommandRouter, SavesTheCliConfigOrPassesItsFailureThrough) {
-  EXPECT_EQ(ok("save_cli_config", R"({"apiBase":"https://h/api","token":"tok","x":1})"), nullptr);
-  EXPECT_TRUE(fs::exists(cli_path()));
-
-  fs::remove_all(root_ / "home");
-  fs::create_directories(root_ / "home");
-  { std::ofstream(root_ / "home" / ".tarvel") << "in the way"; }
-  EXPECT_TRUE(handler_error("save_cli_config", R"({"apiBase":"a","token":"t"})")
-                  .starts_with("创建配置目录失败: "));
-}
-
 // The page waits for exactly one reply per call, so a throwing handler still answers.
 TEST_F(CommandRouter, AHandlerThatThrowsStillReplies) {
-  state_.cli_config_path = []() -> fs::path { throw std::runtime_error("home unreadable"); };
-  EXPECT_EQ(handler_error("save_cli_config", R"({"apiBase":"a","token":"t"})"), "home unreadable");
+  state_.session_store.runtime_dir = []() -> fs::path {
+    throw std::runtime_error("home unreadable");
+  };
+  EXPECT_EQ(handler_error("clear_session_credential"), "home unreadable");
 }
 
 TEST_F(CommandRouter, SessionCommandsRoundTrip) {

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <string>
+#include <thread>
 
 #include "core/session/session_file.hpp"
 #include "core/session/session_paths.hpp"
@@ -169,6 +172,40 @@ TEST_F(SessionFileSafety, ALockedWriteRemovesTheTemporaryFilesOfWritersThatAreGo
   EXPECT_FALSE(fs::exists(of_dead));
   EXPECT_TRUE(fs::exists(of_live)) << "a live writer's file stays";
   EXPECT_TRUE(fs::exists(other)) << "not a temporary file of the store";
+}
+
+// Someone who may rename entries beside the runtime directory keeps exchanging it with a link
+// to a directory that fails the checks. Whatever the store does meanwhile happens in the
+// directory it checked, or is refused; nothing ever lands behind the link.
+TEST_F(SessionFileSafety, ADirectorySwappedForALinkIsNeverUsedThroughIt) {
+  const auto theirs = tmp_.path() / "theirs";
+  fs::create_directory(theirs);
+  ASSERT_EQ(::chmod(theirs.c_str(), 0777), 0);
+  const auto swap = tmp_.path() / "swap";
+  fs::create_directory_symlink(theirs, swap);
+  if (::renameat2(AT_FDCWD, dir().c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE) != 0 ||
+      ::renameat2(AT_FDCWD, dir().c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE) != 0) {
+    GTEST_SKIP() << "this file system cannot exchange two names";
+  }
+
+  std::atomic<bool> stop = false;
+  std::thread swapper([&] {
+    while (!stop) {
+      (void)::renameat2(AT_FDCWD, dir().c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
+    }
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (std::int64_t i = 0; std::chrono::steady_clock::now() < deadline; ++i) {
+    (void)write_session_credential(write_request("a", "r", 100 + i, "k"), options());
+    (void)read();
+    if (i % 4 == 3) {
+      (void)clear();
+    }
+  }
+  stop = true;
+  swapper.join();
+
+  EXPECT_TRUE(fs::is_empty(theirs)) << fs::directory_iterator(theirs)->path();
 }
 
 }  // namespace

@@ -315,7 +315,8 @@ describe('desktop program', () => {
     assert.equal(missing.type, 'string');
     assert.match(missing.error, /accessToken/);
 
-    for (const name of ['Read_session_credential', 'no_such_command']) {
+    // save_cli_config included: the console has no use for it, so the page cannot reach it.
+    for (const name of ['Read_session_credential', 'no_such_command', 'save_cli_config']) {
       const notFound = await invoke(name, {});
       assert.equal(notFound.ok, false);
       assert.match(notFound.error, new RegExp(name));

@@ -66,6 +66,16 @@ export class WebDriverSession {
     return this.command('POST', '/execute/async', { script, args });
   }
 
+  // The first element that an XPath expression finds, to click it as a person would.
+  async findByXPath(xpath) {
+    const found = await this.command('POST', '/element', { using: 'xpath', value: xpath });
+    return Object.values(found)[0];
+  }
+
+  click(element) {
+    return this.command('POST', `/element/${element}/click`, {});
+  }
+
   navigate(url) {
     return this.command('POST', '/url', { url });
   }
@@ -76,6 +86,11 @@ export class WebDriverSession {
 
   windowHandles() {
     return this.command('GET', '/window/handles');
+  }
+
+  // The processes the driver started: the driven program.
+  programPids() {
+    return childrenOf(this.driver.pid);
   }
 
   // Ends the session and makes sure the driven program is gone, whatever the driver managed.
