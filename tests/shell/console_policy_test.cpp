@@ -8,9 +8,9 @@ namespace {
 TEST(ConsolePolicy, LetsTheConsoleConnectToItselfAndItsControlPlaneOnly) {
   EXPECT_EQ(console_content_security_policy("http://localhost:4200/api/v1"),
             "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-            "img-src 'self' data: blob:; font-src 'self' data:; "
+            "img-src 'self' data:; font-src 'self'; "
             "connect-src 'self' http://localhost:4200; object-src 'none'; base-uri 'self'; "
-            "form-action 'self'; frame-ancestors 'none'");
+            "frame-ancestors 'none'");
   const struct {
     const char* api_base;
     const char* connect_src;

@@ -26,9 +26,8 @@ std::string console_content_security_policy(std::string_view api_base) {
     connect += " " + origin;
   }
   return "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-         "img-src 'self' data: blob:; font-src 'self' data:; " +
-         connect +
-         "; object-src 'none'; base-uri 'self'; form-action 'self'; frame-ancestors 'none'";
+         "img-src 'self' data:; font-src 'self'; " +
+         connect + "; object-src 'none'; base-uri 'self'; frame-ancestors 'none'";
 }
 
 std::vector<std::pair<std::string, std::string>> console_security_headers(

@@ -127,9 +127,9 @@ describe('the signed-in console in the desktop program', () => {
        });`,
     );
     assert.deepEqual(probe.headers, [
-      "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; " +
-        `font-src 'self' data:; connect-src 'self' ${apiBase.origin}; object-src 'none'; base-uri 'self'; ` +
-        "form-action 'self'; frame-ancestors 'none'",
+      "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; " +
+        `font-src 'self'; connect-src 'self' ${apiBase.origin}; object-src 'none'; base-uri 'self'; ` +
+        "frame-ancestors 'none'",
       'nosniff',
       'no-referrer',
     ]);
