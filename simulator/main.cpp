@@ -12,6 +12,7 @@
 
 #include "core/url/url.hpp"
 #include "simulator/auth/auth_service.hpp"
+#include "simulator/auth/return_origin.hpp"
 #include "simulator/cluster/cluster_service.hpp"
 #include "simulator/cluster/route_support.hpp"
 #include "simulator/http/event_hub_impl.hpp"
@@ -89,7 +90,6 @@ int run(const sim::SimOptions& options) {
   sim::InProcessEventHub hub;
   sim::FaultInjector faults(options.faults, options.seed);
   sim::TokenService tokens(*accounts, sim::JwtSigner(secret), {options.access_token_ttl_s}, clock);
-  sim::AuthService auth(*accounts, tokens, cors, faults, hub, clock);
   sim::NotificationPreferences preferences;
   sim::NotificationCenter notifications(
       [&accounts](const std::string& org) { return accounts->user_ids_of_org(org); }, preferences,
@@ -99,7 +99,6 @@ int run(const sim::SimOptions& options) {
 
   sim::RouteTable api_routes;
   sim::RouteTable sim_routes;
-  auth.register_routes(api_routes);
   sim::register_notification_routes(api_routes, notifications, preferences);
   sim::register_browser_binary_routes(api_routes, binaries);
 
@@ -125,6 +124,11 @@ int run(const sim::SimOptions& options) {
     return 1;
   }
   std::string public_url = options.public_url.value_or(*address);
+  // The SSO pages send the browser back only to where this simulator serves the console.
+  sim::CorsPolicy console_origins(
+      sim::console_origins(*address, options.public_url, options.extra_origins));
+  sim::AuthService auth(*accounts, tokens, console_origins, faults, hub, clock);
+  auth.register_routes(api_routes);
 
   std::vector<std::string> org_ids;
   for (const auto& company : accounts->companies()) {

@@ -45,9 +45,18 @@ ApiResponse html(int status, std::string body) {
   return response;
 }
 
-ApiResponse redirect(std::string location) {
+// The console's nonce travels through the provider and back; it is opaque here, but kept to
+// what a nonce is made of, so that it cannot carry markup or other parameters.
+bool is_valid_state(std::string_view state) {
+  return state.size() <= 128 && std::ranges::all_of(state, [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                  c == '-' || c == '_';
+         });
+}
+
+ApiResponse redirect(std::string location, int status = 302) {
   ApiResponse response;
-  response.status = 302;
+  response.status = status;
   response.raw = "";
   response.content_type = "text/plain; charset=utf-8";
   response.headers.emplace_back("Location", std::move(location));
@@ -73,15 +82,16 @@ std::string cookie_value(std::string_view cookie_header, std::string_view name) 
 }
 
 AuthService::AuthService(const AccountDirectory& accounts, TokenService& tokens,
-                         const CorsPolicy& origins, FaultInjector& faults, EventHub& events,
+                         const CorsPolicy& consoles, FaultInjector& faults, EventHub& events,
                          Clock clock, AuthServiceOptions options)
     : accounts_(accounts),
       tokens_(tokens),
-      origins_(origins),
+      origins_(consoles),
       faults_(faults),
       events_(events),
       clock_(clock),
       options_(options),
+      provider_codes_(clock, options.provider_code_lifetime_ms),
       sso_tickets_(clock, options.sso_ticket_lifetime_ms),
       launcher_tickets_(clock, options.launcher_ticket_lifetime_ms) {}
 
@@ -96,6 +106,8 @@ void AuthService::register_routes(ApiRouter& router) {
              [this](const ApiRequest& r) { return enforce_status(r); });
   router.add("GET", "/auth/sso/{provider}/authorize", Access::Public,
              [this](const ApiRequest& r) { return sso_authorize(r); });
+  router.add("POST", "/auth/sso/{provider}/authorize", Access::Public,
+             [this](const ApiRequest& r) { return sso_provider_sign_in(r); });
   router.add("GET", "/auth/sso/{provider}/callback", Access::Public,
              [this](const ApiRequest& r) { return sso_callback(r); });
   router.add("POST", "/auth/sso/exchange", Access::Public,
@@ -116,6 +128,12 @@ ApiResponse AuthService::signed_in(const Account& account, nlohmann::json extra)
   response.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=" + session_id +
                                                   "; Path=/api/v1/auth; HttpOnly; SameSite=Lax");
   return response;
+}
+
+// Named in the console's question whether to take a sign-in nobody asked for there.
+std::string AuthService::company_name(std::string_view org_id) const {
+  const Company* company = accounts_.company_by_org(org_id);
+  return company != nullptr ? company->name : std::string(org_id);
 }
 
 void AuthService::count_failure(const Account& account) {
@@ -216,13 +234,58 @@ ApiResponse AuthService::sso_authorize(const ApiRequest& request) const {
   if (kind == ReturnKind::Refused) {
     return html(400, render_error_page("returnTo 不是允许的控制台地址:" + return_to));
   }
+  std::string state = request.query_value("state");
+  if (!is_valid_state(state)) {
+    return html(400, render_error_page("SSO 请求参数无效"));
+  }
   std::string slug = trimmed(request.query_value("slug"));
   const Company* company = accounts_.company_by_slug(slug);
   if (company == nullptr || !company->sso_enabled) {
-    return redirect(sso_result_location(return_to, kind, "ok=0&reason=no_company"));
+    std::string query = "ok=0&reason=no_company";
+    if (!state.empty()) {
+      query += "&state=" + state;
+    }
+    return redirect(sso_result_location(return_to, kind, query));
   }
-  return html(200, render_authorize_page({provider, return_to, slug, request.query_value("app")},
-                                         accounts_, *company));
+  return html(200, render_authorize_page(
+                       {provider, return_to, slug, request.query_value("app"), state, "", ""},
+                       accounts_, *company));
+}
+
+ApiResponse AuthService::sso_provider_sign_in(const ApiRequest& request) {
+  const std::string& provider = request.params.at("provider");
+  std::string return_to = text_field(request.body, "returnTo");
+  std::string state = text_field(request.body, "state");
+  if (provider_label(provider).empty() ||
+      classify_return_origin(return_to, origins_) == ReturnKind::Refused ||
+      !is_valid_state(state)) {
+    return html(400, render_error_page("SSO 请求参数无效"));
+  }
+  // The form is this page's own; a form posted from a page elsewhere is not the member's.
+  if (auto origin = request.headers.find("origin");
+      origin != request.headers.end() && !origins_.allows(origin->second)) {
+    return html(403, render_error_page("SSO 登录表单须从本页面提交"));
+  }
+  std::string slug = trimmed(text_field(request.body, "slug"));
+  const Company* company = accounts_.company_by_slug(slug);
+  if (company == nullptr || !company->sso_enabled) {
+    return html(400, render_error_page("未找到该公司或企业未启用 SSO"));
+  }
+  std::string mailbox = trimmed(text_field(request.body, "mailbox"));
+  AuthorizePage page{provider, return_to, slug, text_field(request.body, "app"),
+                     state,    mailbox,   ""};
+  SsoOutcome outcome = sso_outcome(accounts_, company, mailbox);
+  // A member proves who they are; the canned answers of the provider need no proof.
+  if (outcome.account != nullptr &&
+      !outcome.account->provider_accepts(text_field(request.body, "password"))) {
+    page.error = "邮箱或密码不正确";
+    return html(401, render_authorize_page(page, accounts_, *company));
+  }
+  std::string code = random_hex(20);
+  provider_codes_.put(code, ProviderCode{provider, return_to, slug, mailbox, state});
+  return redirect("/api/v1/auth/sso/" + provider + "/callback?code=" + code +
+                      "&returnTo=" + percent_encode(return_to),
+                  303);
 }
 
 ApiResponse AuthService::sso_callback(const ApiRequest& request) {
@@ -232,9 +295,11 @@ ApiResponse AuthService::sso_callback(const ApiRequest& request) {
   if (provider_label(provider).empty() || kind == ReturnKind::Refused) {
     return html(400, render_error_page("SSO 回调参数无效"));
   }
-  std::string mailbox = trimmed(request.query_value("mailbox"));
-  SsoOutcome outcome = sso_outcome(
-      accounts_, accounts_.company_by_slug(trimmed(request.query_value("slug"))), mailbox);
+  auto code = provider_codes_.take(request.query_value("code"));
+  if (!code || code->provider != provider || code->return_to != return_to) {
+    return html(400, render_error_page("SSO 授权码无效或已过期,请重新登录"));
+  }
+  SsoOutcome outcome = sso_outcome(accounts_, accounts_.company_by_slug(code->slug), code->mailbox);
   std::string query = std::string("ok=") + (outcome.ok ? "1" : "0");
   if (!outcome.reason.empty()) {
     query += "&reason=" + percent_encode(outcome.reason);
@@ -244,8 +309,11 @@ ApiResponse AuthService::sso_callback(const ApiRequest& request) {
     sso_tickets_.put(ticket, outcome.account->user_id);
     query += "&ticket=" + ticket;
   }
-  if (outcome.report_email && !mailbox.empty()) {
-    query += "&email=" + percent_encode(mailbox);
+  if (outcome.report_email && !code->mailbox.empty()) {
+    query += "&email=" + percent_encode(code->mailbox);
+  }
+  if (!code->state.empty()) {
+    query += "&state=" + code->state;
   }
   return redirect(sso_result_location(return_to, kind, query));
 }
@@ -260,7 +328,9 @@ ApiResponse AuthService::sso_exchange(const ApiRequest& request) {
   if (account == nullptr) {
     return ApiResponse::error(401, "SSO 票据无效或已过期,请重新登录", "INVALID_TICKET");
   }
-  return signed_in(*account, {{"email", account->email}, {"enterprise_id", account->org_id}});
+  return signed_in(*account, {{"email", account->email},
+                              {"enterprise_id", account->org_id},
+                              {"company_name", company_name(account->org_id)}});
 }
 
 ApiResponse AuthService::launcher_handoff(const ApiRequest& request) {
@@ -274,7 +344,9 @@ ApiResponse AuthService::launcher_handoff(const ApiRequest& request) {
     return ApiResponse::error(401, "启动票据无效或已过期", "INVALID_TICKET");
   }
   std::int64_t expires_at = clock_() + tokens_.settings().access_lifetime_s * 1000;
-  return signed_in(*account, {{"expires_at", expires_at}});
+  return signed_in(*account, {{"expires_at", expires_at},
+                              {"email", account->email},
+                              {"company_name", company_name(account->org_id)}});
 }
 
 ApiResponse AuthService::product_access(const ApiRequest& request) {

@@ -2,6 +2,10 @@
 // The sign-in family of the control plane: password sign-in, refresh, sign-out, SSO
 // (enforcement lookup, the provider stand-in, ticket exchange), launcher handoff and the
 // application access check.
+//
+// SSO runs as with a real provider: the provider's page signs the member in and answers a
+// one-time code bound to the provider and the console's return address; the callback takes
+// only such a code, and answers the console a one-time ticket for the tokens.
 
 #include <map>
 #include <mutex>
@@ -20,6 +24,7 @@ namespace tarvel::sim {
 
 struct AuthServiceOptions {
   std::int64_t sso_ticket_lifetime_ms = 60'000;
+  std::int64_t provider_code_lifetime_ms = 60'000;
   std::int64_t launcher_ticket_lifetime_ms = 300'000;
   // Consecutive failed password sign-ins of one account that raise a session anomaly.
   int anomaly_after_failures = 5;
@@ -27,7 +32,8 @@ struct AuthServiceOptions {
 
 class AuthService {
  public:
-  AuthService(const AccountDirectory& accounts, TokenService& tokens, const CorsPolicy& origins,
+  // `consoles`: the origins the SSO pages may send the browser back to (console_origins()).
+  AuthService(const AccountDirectory& accounts, TokenService& tokens, const CorsPolicy& consoles,
               FaultInjector& faults, EventHub& events, Clock clock,
               AuthServiceOptions options = {});
 
@@ -41,6 +47,7 @@ class AuthService {
   ApiResponse logout(const ApiRequest& request);
   ApiResponse enforce_status(const ApiRequest& request) const;
   ApiResponse sso_authorize(const ApiRequest& request) const;
+  ApiResponse sso_provider_sign_in(const ApiRequest& request);
   ApiResponse sso_callback(const ApiRequest& request);
   ApiResponse sso_exchange(const ApiRequest& request);
   ApiResponse launcher_handoff(const ApiRequest& request);
@@ -49,6 +56,7 @@ class AuthService {
  private:
   ApiResponse signed_in(const Account& account, nlohmann::json extra = nlohmann::json::object());
   void count_failure(const Account& account);
+  std::string company_name(std::string_view org_id) const;
 
   const AccountDirectory& accounts_;
   TokenService& tokens_;
@@ -57,6 +65,15 @@ class AuthService {
   EventHub& events_;
   Clock clock_;
   AuthServiceOptions options_;
+  // What the provider's page vouched for, until the callback takes it.
+  struct ProviderCode {
+    std::string provider;
+    std::string return_to;
+    std::string slug;
+    std::string mailbox;
+    std::string state;
+  };
+  TicketStore<ProviderCode> provider_codes_;
   TicketStore<std::string> sso_tickets_;       // ticket → user id
   TicketStore<std::string> launcher_tickets_;  // ticket → user id
   std::mutex failures_mutex_;

@@ -3,6 +3,7 @@ import path from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
 import {
+  DEMO_PASSWORD,
   breadcrumbTrail,
   expectPath,
   launchBrowser,
@@ -148,6 +149,8 @@ describe("single sign-on and launcher handoff", () => {
     await expect.poll(() => page.getByLabel("密码", { exact: true }).count()).toBe(0);
 
     await page.getByRole("button", { name: "使用飞书登录" }).click();
+    // The provider's page: the member signs in with the account's password.
+    await page.getByLabel("密码").fill(DEMO_PASSWORD);
     await page.getByRole("button", { name: "授权并返回" }).click();
     await page.getByRole("button", { name: "回到主页" }).waitFor({ timeout: 20_000 });
     await expectPath(page, "/");
