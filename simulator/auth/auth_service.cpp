@@ -1,6 +1,7 @@
 #include "simulator/auth/auth_service.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "simulator/auth/return_origin.hpp"
 #include "simulator/auth/sso_provider_page.hpp"
@@ -198,12 +199,31 @@ ApiResponse AuthService::refresh(const ApiRequest& request) {
 }
 
 ApiResponse AuthService::logout(const ApiRequest& request) {
-  auto cookie = request.headers.find("cookie");
-  if (cookie != request.headers.end()) {
-    std::string session_id = cookie_value(cookie->second, kSessionCookie);
-    if (!session_id.empty()) {
-      tokens_.revoke_session(session_id);
+  // The sign-in ends whichever way it is named: by its cookie, by the bearer token, or by
+  // the refresh token in the body (where the cookie is not sent, a refresh token must not
+  // outlive the sign-out).
+  std::set<std::string> sessions;
+  if (auto cookie = request.headers.find("cookie"); cookie != request.headers.end()) {
+    sessions.insert(cookie_value(cookie->second, kSessionCookie));
+  }
+  if (auto auth = request.headers.find("authorization"); auth != request.headers.end()) {
+    constexpr std::string_view kBearer = "Bearer ";
+    std::string_view value = auth->second;
+    if (value.size() > kBearer.size() &&
+        equals_ignoring_case(value.substr(0, kBearer.size()), kBearer)) {
+      if (auto principal = tokens_.verify_access_token(value.substr(kBearer.size()))) {
+        sessions.insert(principal->session_id);
+      }
     }
+  }
+  if (std::string refresh = text_field(request.body, "refreshToken"); !refresh.empty()) {
+    if (auto session = tokens_.session_of_refresh_token(refresh)) {
+      sessions.insert(*session);
+    }
+  }
+  sessions.erase("");
+  for (const auto& session : sessions) {
+    tokens_.revoke_session(session);
   }
   ApiResponse response = ApiResponse::no_content();
   response.headers.emplace_back(

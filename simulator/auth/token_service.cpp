@@ -114,6 +114,18 @@ ServiceResult<nlohmann::json> TokenService::refresh(std::string_view refresh_tok
   return issue(*account, grant.session_id);
 }
 
+std::optional<std::string> TokenService::session_of_refresh_token(
+    std::string_view refresh_token) const {
+  std::lock_guard lock(mutex_);
+  if (auto grant = refresh_grants_.find(refresh_token); grant != refresh_grants_.end()) {
+    return grant->second.session_id;
+  }
+  if (auto used = used_refresh_.find(refresh_token); used != used_refresh_.end()) {
+    return used->second.session_id;
+  }
+  return std::nullopt;
+}
+
 struct TokenService::Watcher {
   std::function<void()> on_end;
 };

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,9 @@ class TokenService {
   // is unknown, used, expired, or belongs to another organisation than `org_id` (when given).
   // A used token that comes back after the grace time revokes its sign-in.
   ServiceResult<nlohmann::json> refresh(std::string_view refresh_token, std::string_view org_id);
+
+  // The sign-in session a refresh token (unused, or used within its lifetime) belongs to.
+  std::optional<std::string> session_of_refresh_token(std::string_view refresh_token) const;
 
   // Ends the sign-in session: its refresh tokens and its access tokens stop working, and
   // its watchers are told.

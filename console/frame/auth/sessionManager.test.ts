@@ -254,13 +254,18 @@ describe("password sign-in", () => {
 
 describe("sign-out", () => {
   test("clears the store first, then the page, posts logout and loads the sign-in page", async () => {
-    storeTokens(makeTokens("u1", "o1"));
+    const tokens = makeTokens("u1", "o1");
+    storeTokens(tokens);
     await pendingShellWrite();
     fetchMock.mockResolvedValueOnce(new Response(null, { status: 204 }));
     await signOut();
     expect(shell.store?.loggedOut).toBe(true);
     expect(readStoredTokens()).toBeNull();
     expect(requestsTo("/auth/logout")).toHaveLength(1);
+    // The server ends the sign-in that the tokens name, whether or not its cookie comes along.
+    const [, init] = requestsTo("/auth/logout")[0]!;
+    expect(new Headers(init?.headers).get("Authorization")).toBe(`Bearer ${tokens.accessToken}`);
+    expect(JSON.parse(String(init?.body))).toEqual({ refreshToken: tokens.refreshToken });
     expect(pageNavigator.load).toHaveBeenCalledWith("/login");
   });
 
