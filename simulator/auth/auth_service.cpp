@@ -94,7 +94,9 @@ AuthService::AuthService(const AccountDirectory& accounts, TokenService& tokens,
       options_(options),
       provider_codes_(clock, options.provider_code_lifetime_ms),
       sso_tickets_(clock, options.sso_ticket_lifetime_ms),
-      launcher_tickets_(clock, options.launcher_ticket_lifetime_ms) {}
+      launcher_tickets_(clock, options.launcher_ticket_lifetime_ms),
+      account_attempts_(clock, options.account_throttle),
+      address_attempts_(clock, options.address_throttle) {}
 
 void AuthService::register_routes(ApiRouter& router) {
   router.add("POST", "/auth/headless-login", Access::Public,
@@ -139,14 +141,23 @@ std::string AuthService::company_name(std::string_view org_id) const {
 
 void AuthService::count_failure(const Account& account) {
   int failures = 0;
+  bool notify = false;
   {
     std::lock_guard lock(failures_mutex_);
     failures = ++failures_[account.user_id];
     if (failures >= options_.anomaly_after_failures) {
       failures_.erase(account.user_id);
+      // Someone who keeps guessing must not flood every member's notifications.
+      std::int64_t now = clock_();
+      auto last = last_anomaly_.find(account.user_id);
+      notify =
+          last == last_anomaly_.end() || now - last->second >= options_.anomaly_notice_interval_ms;
+      if (notify) {
+        last_anomaly_[account.user_id] = now;
+      }
     }
   }
-  if (failures >= options_.anomaly_after_failures) {
+  if (notify) {
     events_.publish({account.org_id,
                      "session.anomaly",
                      {{"userId", account.user_id},
@@ -154,6 +165,32 @@ void AuthService::count_failure(const Account& account) {
                       {"failedAttempts", failures},
                       {"message", "账号 " + account.username + " 连续 " + std::to_string(failures) +
                                       " 次密码登录失败"}}});
+  }
+}
+
+std::optional<ApiResponse> AuthService::throttled(const ApiRequest& request,
+                                                  const Account* account) {
+  std::int64_t wait = address_attempts_.wait_ms(request.client_address);
+  if (account != nullptr) {
+    wait = std::max(wait, account_attempts_.wait_ms(account->user_id));
+  }
+  if (wait <= 0) {
+    return std::nullopt;
+  }
+  std::int64_t seconds = (wait + 999) / 1000;
+  ApiResponse response = ApiResponse::json(
+      {{"message", "登录尝试过于频繁，请 " + std::to_string(seconds) + " 秒后再试"},
+       {"code", "TOO_MANY_ATTEMPTS"},
+       {"retryAfterSeconds", seconds}},
+      429);
+  response.headers.emplace_back("Retry-After", std::to_string(seconds));
+  return response;
+}
+
+void AuthService::record_password_failure(const ApiRequest& request, const Account* account) {
+  address_attempts_.record_failure(request.client_address);
+  if (account != nullptr) {
+    account_attempts_.record_failure(account->user_id);
   }
 }
 
@@ -165,21 +202,27 @@ ApiResponse AuthService::headless_login(const ApiRequest& request) {
     return ApiResponse::error(400, "请填写所有字段", "MISSING_CREDENTIALS");
   }
   const Company* company = accounts_.company_by_slug(company_name);
+  const Account* account =
+      company != nullptr ? accounts_.account(company->org_id, username) : nullptr;
+  if (auto refusal = throttled(request, account)) {
+    return *refusal;
+  }
   if (company == nullptr) {
+    record_password_failure(request, nullptr);
     return ApiResponse::error(401, kLoginFailed, "INVALID_CREDENTIALS");
   }
   if (company->sso_enforced) {
     return ApiResponse::error(403, "该企业已启用强制 SSO 登录,请使用第三方账号登录",
                               "SSO_ENFORCED");
   }
-  const Account* account = accounts_.account(company->org_id, username);
-  if (account == nullptr) {
+  if (account == nullptr || !account->password.matches(password)) {
+    record_password_failure(request, account);
+    if (account != nullptr) {
+      count_failure(*account);
+    }
     return ApiResponse::error(401, kLoginFailed, "INVALID_CREDENTIALS");
   }
-  if (!account->password.matches(password)) {
-    count_failure(*account);
-    return ApiResponse::error(401, kLoginFailed, "INVALID_CREDENTIALS");
-  }
+  account_attempts_.forget(account->user_id);
   {
     std::lock_guard lock(failures_mutex_);
     failures_.erase(account->user_id);
@@ -296,10 +339,18 @@ ApiResponse AuthService::sso_provider_sign_in(const ApiRequest& request) {
                      state,    mailbox,   ""};
   SsoOutcome outcome = sso_outcome(accounts_, company, mailbox);
   // A member proves who they are; the canned answers of the provider need no proof.
-  if (outcome.account != nullptr &&
-      !outcome.account->provider_accepts(text_field(request.body, "password"))) {
-    page.error = "邮箱或密码不正确";
-    return html(401, render_authorize_page(page, accounts_, *company));
+  if (outcome.account != nullptr) {
+    if (auto refusal = throttled(request, outcome.account)) {
+      page.error = refusal->body["message"].get<std::string>();
+      ApiResponse answer = html(429, render_authorize_page(page, accounts_, *company));
+      answer.headers.insert(answer.headers.end(), refusal->headers.begin(), refusal->headers.end());
+      return answer;
+    }
+    if (!outcome.account->provider_accepts(text_field(request.body, "password"))) {
+      record_password_failure(request, outcome.account);
+      page.error = "邮箱或密码不正确";
+      return html(401, render_authorize_page(page, accounts_, *company));
+    }
   }
   std::string code = random_hex(20);
   provider_codes_.put(code, ProviderCode{provider, return_to, slug, mailbox, state});

@@ -9,11 +9,13 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "simulator/auth/account_directory.hpp"
+#include "simulator/auth/login_throttle.hpp"
 #include "simulator/auth/ticket_store.hpp"
 #include "simulator/auth/token_service.hpp"
 #include "simulator/faults/fault_injector.hpp"
@@ -28,6 +30,12 @@ struct AuthServiceOptions {
   std::int64_t launcher_ticket_lifetime_ms = 300'000;
   // Consecutive failed password sign-ins of one account that raise a session anomaly.
   int anomaly_after_failures = 5;
+  // At most one session anomaly notice per account in this time.
+  std::int64_t anomaly_notice_interval_ms = 15 * 60'000;
+  // Failed password sign-ins (on the sign-in route or the SSO provider page) before the
+  // account, or the client address, is slowed down to one attempt per interval.
+  ThrottleRule account_throttle{5, 60'000};
+  ThrottleRule address_throttle{20, 3'000};
 };
 
 class AuthService {
@@ -56,6 +64,9 @@ class AuthService {
  private:
   ApiResponse signed_in(const Account& account, nlohmann::json extra = nlohmann::json::object());
   void count_failure(const Account& account);
+  // Nothing when the caller may try a password now; else the 429 to answer.
+  std::optional<ApiResponse> throttled(const ApiRequest& request, const Account* account);
+  void record_password_failure(const ApiRequest& request, const Account* account);
   std::string company_name(std::string_view org_id) const;
 
   const AccountDirectory& accounts_;
@@ -76,8 +87,11 @@ class AuthService {
   TicketStore<ProviderCode> provider_codes_;
   TicketStore<std::string> sso_tickets_;       // ticket → user id
   TicketStore<std::string> launcher_tickets_;  // ticket → user id
+  LoginThrottle account_attempts_;             // by user id
+  LoginThrottle address_attempts_;             // by client address
   std::mutex failures_mutex_;
-  std::map<std::string, int> failures_;  // user id → consecutive failed sign-ins
+  std::map<std::string, int> failures_;               // user id → consecutive failed sign-ins
+  std::map<std::string, std::int64_t> last_anomaly_;  // user id → when its last notice went out
 };
 
 // The value of one cookie in a Cookie header, or "".

@@ -214,3 +214,23 @@ test('--demo-password, --jwt-secret and --accounts', async () => {
 test('an unreadable accounts file stops the start with a message', async () => {
   await assert.rejects(startSim({ args: ['--accounts', '/nonexistent/accounts.json'] }), /cannot read accounts file/);
 });
+
+describe('password guessing', () => {
+  let sim;
+  before(async () => {
+    sim = await startSim();
+  });
+  after(() => sim.stop());
+
+  test('one client address is slowed down after 20 failed sign-ins, with the time to wait', async () => {
+    for (let i = 0; i < 20; i += 1) {
+      const res = await login(sim, { companyName: 'demo', username: `nobody-${i}`, password: 'guess' });
+      assert.equal(res.status, 401, `attempt ${i + 1}`);
+    }
+    const refused = await login(sim, { companyName: 'demo', username: 'admin', password: DEMO_PASSWORD });
+    assert.equal(refused.status, 429);
+    assert.equal(refused.headers.get('retry-after'), '3');
+    assert.equal(refused.body.code, 'TOO_MANY_ATTEMPTS');
+    assert.equal(refused.body.message, '登录尝试过于频繁，请 3 秒后再试');
+  });
+});

@@ -155,6 +155,97 @@ TEST_F(AuthServiceTest, FormsFromElsewhereAndBadParametersAreRefused) {
   EXPECT_EQ(auth.sso_provider_sign_in(r).status, 400) << "return address";
 }
 
+ApiRequest password_login(const std::string& username, const std::string& password,
+                          const std::string& address) {
+  ApiRequest r;
+  r.method = "POST";
+  r.client_address = address;
+  r.body = {{"companyName", "demo"}, {"username", username}, {"password", password}};
+  return r;
+}
+
+TEST_F(AuthServiceTest, GuessingOneAccountIsSlowedDownWhereverItComesFrom) {
+  for (int i = 0; i < 5; ++i) {
+    std::string address = "10.0.0." + std::to_string(i);
+    EXPECT_EQ(auth.headless_login(password_login("admin", "guess", address)).status, 401);
+  }
+  // Even the right password waits: otherwise guessing would go on at full speed.
+  ApiResponse refused = auth.headless_login(password_login("admin", "demo-pw", "10.0.0.9"));
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_EQ(header(refused, "Retry-After"), "60");
+  EXPECT_EQ(refused.body["retryAfterSeconds"], 60);
+  EXPECT_EQ(refused.body["message"], "登录尝试过于频繁，请 60 秒后再试");
+  EXPECT_EQ(auth.headless_login(password_login("operator", "demo-pw", "10.0.0.9")).status, 200)
+      << "other accounts sign in";
+
+  now_ms += 60'000;
+  EXPECT_EQ(auth.headless_login(password_login("admin", "demo-pw", "10.0.0.9")).status, 200);
+  EXPECT_EQ(auth.headless_login(password_login("admin", "guess", "10.0.0.9")).status, 401)
+      << "a correct sign-in starts the account afresh";
+}
+
+TEST_F(AuthServiceTest, OneClientGuessingManyAccountsIsSlowedDown) {
+  for (int i = 0; i < 20; ++i) {
+    auth.headless_login(password_login("nobody-" + std::to_string(i), "guess", "10.0.0.1"));
+  }
+  ApiResponse refused = auth.headless_login(password_login("operator", "demo-pw", "10.0.0.1"));
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_EQ(header(refused, "Retry-After"), "3");
+  EXPECT_EQ(auth.headless_login(password_login("operator", "demo-pw", "10.0.0.2")).status, 200);
+  now_ms += 3'000;
+  EXPECT_EQ(auth.headless_login(password_login("operator", "demo-pw", "10.0.0.1")).status, 200);
+
+  // The provider page's password counts the same way.
+  ApiRequest form = request("POST");
+  form.client_address = "10.0.0.1";
+  form.body = {{"returnTo", kConsole},
+               {"slug", "demo"},
+               {"mailbox", "admin@demo.tarvel.test"},
+               {"password", "guess"}};
+  EXPECT_EQ(auth.sso_provider_sign_in(form).status, 401);
+  EXPECT_EQ(auth.sso_provider_sign_in(form).status, 429);
+}
+
+TEST_F(AuthServiceTest, AFloodOfGuessesRaisesOneAnomalyNoticePerQuarterHour) {
+  int notices = 0;
+  auto subscription = hub.subscribe(
+      [&](const ClusterEvent& event) { notices += event.type == "session.anomaly" ? 1 : 0; });
+  // Every attempt the throttle lets through, from many addresses, for a quarter of an hour.
+  int address = 0;
+  for (std::int64_t end = now_ms + 15 * 60'000; now_ms < end; now_ms += 1'000) {
+    auth.headless_login(password_login("admin", "guess", "10.1.0." + std::to_string(++address)));
+  }
+  EXPECT_EQ(notices, 1);
+  for (int i = 0; i < 5; ++i) {
+    now_ms += 60'000;
+    auth.headless_login(password_login("admin", "guess", "10.2.0.1"));
+  }
+  EXPECT_EQ(notices, 2) << "the next quarter hour";
+}
+
+TEST(LoginThrottle, BurstThenOneAttemptPerInterval) {
+  std::int64_t now = 0;
+  LoginThrottle throttle([&] { return now; }, {3, 1'000});
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(throttle.wait_ms("k"), 0) << i;
+    throttle.record_failure("k");
+  }
+  EXPECT_EQ(throttle.wait_ms("k"), 1'000);
+  EXPECT_EQ(throttle.wait_ms("other"), 0);
+  now += 400;
+  EXPECT_EQ(throttle.wait_ms("k"), 600);
+  now += 600;
+  EXPECT_EQ(throttle.wait_ms("k"), 0);
+  throttle.record_failure("k");
+  EXPECT_EQ(throttle.wait_ms("k"), 1'000) << "earned back one attempt only";
+  now += 3'000;
+  throttle.record_failure("k");
+  throttle.record_failure("k");
+  EXPECT_EQ(throttle.wait_ms("k"), 0) << "quiet time earns every attempt back";
+  throttle.forget("k");
+  EXPECT_EQ(throttle.wait_ms("k"), 0);
+}
+
 TEST(AccountsFile, SsoSecretReplacesThePasswordOnTheProviderPage) {
   auto directory = AccountDirectory::from_json(nlohmann::json::parse(R"({"companies": [
       {"slug": "initech", "sso": {"provider": "feishu"}, "accounts": [

@@ -237,6 +237,8 @@ describe("password sign-in", () => {
   test.each([
     ["server message", json(401, { message: "密码错误" }), "密码错误"],
     ["no message", new Response("oops", { status: 500 }), LOGIN_REFUSED],
+    ["too many attempts, the server's text", json(429, { message: "登录尝试过于频繁，请 42 秒后再试" }), "登录尝试过于频繁，请 42 秒后再试"],
+    ["too many attempts, no text", new Response("", { status: 429, headers: { "Retry-After": "60" } }), "登录尝试过于频繁，请 60 秒后再试"],
     ["no application scope", json(200, { ...tokenResponse(makeTokens("u", "o")), scopes: ["buyer:cluster:read"] }), "当前账号未获授权使用此应用，请联系管理员单独授权。"],
   ])("%s", async (_name, response, message) => {
     fetchMock.mockResolvedValueOnce(response);
