@@ -13,6 +13,7 @@
 #include "core/url/url.hpp"
 #include "simulator/auth/auth_service.hpp"
 #include "simulator/auth/return_origin.hpp"
+#include "simulator/auth/stream_tickets.hpp"
 #include "simulator/cluster/cluster_service.hpp"
 #include "simulator/cluster/route_support.hpp"
 #include "simulator/http/event_hub_impl.hpp"
@@ -106,13 +107,15 @@ int run(const sim::SimOptions& options) {
     auto refusal = sim::cluster::missing_scope(sim::cluster::Need::Read, principal);
     return refusal ? std::optional(sim::ServiceError{403, *refusal, "FORBIDDEN"}) : std::nullopt;
   };
+  sim::StreamTickets stream_tickets(clock);
+  stream_tickets.register_route(api_routes, stream_access);
   sim::Server server(
       {options.host, options.port, options.threads, options.body_limit,
        options.heartbeat_seconds * 1000, 2048, options.access_log, control_token, host_names,
        options.connections_per_client, options.streams_per_account},
       {api_routes, sim_routes,
        [&tokens](const auto& headers) { return tokens.authenticate(headers); },
-       [&tokens](std::string_view token) { return tokens.verify_access_token(token); },
+       [&stream_tickets](std::string_view ticket) { return stream_tickets.take(ticket); },
        stream_access,
        [&tokens](const std::string& session, std::function<void()> on_end) {
          return tokens.watch_session(session, std::move(on_end));

@@ -247,7 +247,11 @@ ApiResponse AuthService::logout(const ApiRequest& request) {
   // outlive the sign-out).
   std::set<std::string> sessions;
   if (auto cookie = request.headers.find("cookie"); cookie != request.headers.end()) {
-    sessions.insert(cookie_value(cookie->second, kSessionCookie));
+    // Only a sign-in this service knows: a made-up cookie must not fill the revoked list.
+    if (std::string session = cookie_value(cookie->second, kSessionCookie);
+        tokens_.knows_session(session)) {
+      sessions.insert(session);
+    }
   }
   if (auto auth = request.headers.find("authorization"); auth != request.headers.end()) {
     constexpr std::string_view kBearer = "Bearer ";

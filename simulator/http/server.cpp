@@ -364,12 +364,17 @@ asio::awaitable<void> Server::Impl::serve_event_stream(std::shared_ptr<beast::tc
   auto query =
       parse_query(question == std::string::npos ? std::string_view{}
                                                 : std::string_view(target).substr(question + 1));
-  auto token = query.find("access_token");
-  auto principal = token == query.end() ? std::unexpected(std::string("no token"))
-                                        : services.verify_token(token->second);
+  auto ticket = query.find("ticket");
+  std::optional<Principal> principal;
   std::optional<ServiceError> refusal;
-  if (!principal) {
-    refusal = ServiceError{401, "事件流需要有效的 access_token", "UNAUTHENTICATED"};
+  if (query.contains("access_token")) {
+    // A token in the address ends up in logs and histories; the stream takes tickets.
+    refusal = ServiceError{401,
+                           "事件流不接受地址中的 access_token,请先 POST "
+                           "/buyer/cluster/events/ticket 取得票据",
+                           "TOKEN_IN_ADDRESS"};
+  } else if (ticket == query.end() || !(principal = services.take_stream_ticket(ticket->second))) {
+    refusal = ServiceError{401, "事件流需要有效的票据 (ticket)", "UNAUTHENTICATED"};
   } else if (services.stream_access) {
     refusal = services.stream_access(*principal);
   }
