@@ -31,7 +31,7 @@ struct AuthServiceOptions {
   // Consecutive failed password sign-ins of one account that raise a session anomaly.
   int anomaly_after_failures = 5;
   // At most one session anomaly notice per account in this time.
-  std::int64_t anomaly_notice_interval_ms = 15 * 60'000;
+  std::int64_t anomaly_notice_interval_ms = std::int64_t{15} * 60'000;
   // Failed password sign-ins (on the sign-in route or the SSO provider page) before the
   // account, or the client address, is slowed down to one attempt per interval.
   ThrottleRule account_throttle{5, 60'000};

@@ -365,7 +365,11 @@ asio::awaitable<void> Server::Impl::serve_event_stream(std::shared_ptr<beast::tc
       parse_query(question == std::string::npos ? std::string_view{}
                                                 : std::string_view(target).substr(question + 1));
   auto ticket = query.find("ticket");
+  // Taken only when the address carries no token as well.
   std::optional<Principal> principal;
+  if (ticket != query.end() && !query.contains("access_token")) {
+    principal = services.take_stream_ticket(ticket->second);
+  }
   std::optional<ServiceError> refusal;
   if (query.contains("access_token")) {
     // A token in the address ends up in logs and histories; the stream takes tickets.
@@ -373,7 +377,7 @@ asio::awaitable<void> Server::Impl::serve_event_stream(std::shared_ptr<beast::tc
                            "事件流不接受地址中的 access_token,请先 POST "
                            "/buyer/cluster/events/ticket 取得票据",
                            "TOKEN_IN_ADDRESS"};
-  } else if (ticket == query.end() || !(principal = services.take_stream_ticket(ticket->second))) {
+  } else if (!principal) {
     refusal = ServiceError{401, "事件流需要有效的票据 (ticket)", "UNAUTHENTICATED"};
   } else if (services.stream_access) {
     refusal = services.stream_access(*principal);
