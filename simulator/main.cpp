@@ -12,6 +12,8 @@
 
 #include "core/url/url.hpp"
 #include "simulator/auth/auth_service.hpp"
+#include "simulator/auth/return_origin.hpp"
+#include "simulator/auth/stream_tickets.hpp"
 #include "simulator/cluster/cluster_service.hpp"
 #include "simulator/cluster/route_support.hpp"
 #include "simulator/http/event_hub_impl.hpp"
@@ -90,7 +92,6 @@ int run(const sim::SimOptions& options) {
   sim::InProcessEventHub hub;
   sim::FaultInjector faults(options.faults, options.seed);
   sim::TokenService tokens(*accounts, sim::JwtSigner(secret), {options.access_token_ttl_s}, clock);
-  sim::AuthService auth(*accounts, tokens, cors, faults, hub, clock);
   sim::NotificationPreferences preferences;
   sim::NotificationCenter notifications(
       [&accounts](const std::string& org) { return accounts->user_ids_of_org(org); },
@@ -104,7 +105,6 @@ int run(const sim::SimOptions& options) {
 
   sim::RouteTable api_routes;
   sim::RouteTable sim_routes;
-  auth.register_routes(api_routes);
   sim::register_notification_routes(api_routes, notifications, preferences);
   sim::register_browser_binary_routes(api_routes, binaries);
 
@@ -112,6 +112,8 @@ int run(const sim::SimOptions& options) {
     auto refusal = sim::cluster::missing_scope(sim::cluster::Need::Read, principal);
     return refusal ? std::optional(sim::ServiceError{403, *refusal, "FORBIDDEN"}) : std::nullopt;
   };
+  sim::StreamTickets stream_tickets(clock);
+  stream_tickets.register_route(api_routes, stream_access);
   sim::Server server(
       {options.host, options.port, options.threads, options.body_limit,
        options.heartbeat_seconds * 1000, 2048, options.access_log, control_token, host_names,
@@ -119,7 +121,7 @@ int run(const sim::SimOptions& options) {
        options.public_url ? sim::origin_of(*options.public_url) : ""},
       {api_routes, sim_routes,
        [&tokens](const auto& headers) { return tokens.authenticate(headers); },
-       [&tokens](std::string_view token) { return tokens.verify_access_token(token); },
+       [&stream_tickets](std::string_view ticket) { return stream_tickets.take(ticket); },
        stream_access,
        [&tokens](const std::string& session, std::function<void()> on_end) {
          return tokens.watch_session(session, std::move(on_end));
@@ -131,6 +133,11 @@ int run(const sim::SimOptions& options) {
     return 1;
   }
   std::string public_url = options.public_url.value_or(*address);
+  // The SSO pages send the browser back only to where this simulator serves the console.
+  sim::CorsPolicy console_origins(
+      sim::console_origins(*address, options.public_url, options.extra_origins));
+  sim::AuthService auth(*accounts, tokens, console_origins, faults, hub, clock);
+  auth.register_routes(api_routes);
 
   std::vector<std::string> org_ids;
   for (const auto& company : accounts->companies()) {

@@ -5,8 +5,7 @@
 import http from 'node:http';
 
 const [apiBase, token, countText = '500', secondsText = '60'] = process.argv.slice(2);
-const url = new URL(`${apiBase}/buyer/cluster/events?access_token=${encodeURIComponent(token)}`);
-if (!['127.0.0.1', 'localhost', '[::1]'].includes(url.hostname)) {
+if (!['127.0.0.1', 'localhost', '[::1]'].includes(new URL(apiBase).hostname)) {
   console.error('stream_clients: loopback addresses only');
   process.exit(2);
 }
@@ -22,8 +21,26 @@ let heartbeats = 0;
 const requests = [];
 let closing = false;
 
-function open() {
-  return new Promise((resolve) => {
+const orgId = JSON.parse(Buffer.from(token.split('.')[1] ?? '', 'base64url').toString('utf8') || '{}').org ?? '';
+
+// Every stream opens with a ticket of its own, asked for with the token (single-use).
+async function streamUrl() {
+  const res = await fetch(`${apiBase}/buyer/cluster/events/ticket`, {
+    method: 'POST',
+    headers: { Authorization: `Bearer ${token}`, 'X-Enterprise-Id': orgId },
+  });
+  if (!res.ok) return null;
+  const { ticket } = await res.json();
+  return new URL(`${apiBase}/buyer/cluster/events?ticket=${ticket}`);
+}
+
+async function open() {
+  const url = await streamUrl().catch(() => null);
+  if (!url) {
+    failed++;
+    return;
+  }
+  await new Promise((resolve) => {
     const req = http.get(url, { agent }, (res) => {
       if (res.statusCode !== 200) {
         failed++;

@@ -30,6 +30,10 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
   });
 }
 
+bool Account::provider_accepts(std::string_view secret) const {
+  return sso_secret ? sso_secret->matches(secret) : password.matches(secret);
+}
+
 const std::vector<std::string>& all_scopes() {
   static const std::vector<std::string> kScopes = {
       "platform:admin",     "buyer:cluster:read",   "buyer:cluster:manage",
@@ -150,6 +154,13 @@ std::expected<AccountDirectory, std::string> AccountDirectory::parse_directory(
                                ": id, name or email used twice");
       }
       account.password = PasswordHash::create(*password);
+      if (item.contains("ssoSecret")) {
+        auto text = required_text(item, "ssoSecret", where + " account");
+        if (!text) {
+          return std::unexpected(text.error());
+        }
+        account.sso_secret = PasswordHash::create(*text);
+      }
       directory.accounts_.push_back(std::move(account));
     }
     directory.companies_.push_back(std::move(company));

@@ -31,6 +31,12 @@ struct Account {
   std::string display_name;
   std::vector<std::string> scopes;
   PasswordHash password;
+  // What the SSO provider's page asks for instead of the password, when the accounts file
+  // gives one ("ssoSecret").
+  std::optional<PasswordHash> sso_secret;
+
+  // Whether `secret` signs this account in on the SSO provider's page.
+  bool provider_accepts(std::string_view secret) const;
 };
 
 // Every scope the console knows; the demo administrators hold all of them.

@@ -64,6 +64,11 @@ std::expected<std::string, std::string> base64url_decode(std::string_view text) 
       out.push_back(static_cast<char>((buffer >> static_cast<unsigned>(bits)) & 0xFFU));
     }
   }
+  // The bits of the last character that make no byte must be zero: otherwise several texts
+  // would stand for the same bytes, and a token would have more than one valid spelling.
+  if ((buffer & ((1U << static_cast<unsigned>(bits)) - 1U)) != 0) {
+    return std::unexpected("non-canonical base64url");
+  }
   return out;
 }
 

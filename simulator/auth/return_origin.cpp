@@ -5,44 +5,58 @@
 namespace tarvel::sim {
 namespace {
 
-bool is_loopback_host(std::string_view host) {
-  if (host == "localhost" || host == "[::1]") {
-    return true;
+// "scheme://authority" of an absolute address, without path, query or fragment.
+std::string origin_of(std::string_view address) {
+  auto scheme_end = address.find("://");
+  if (scheme_end == std::string_view::npos) {
+    return std::string(address);
   }
-  if (!host.starts_with("127.")) {
-    return false;
-  }
-  return std::ranges::all_of(host, [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+  auto authority_end = address.find_first_of("/?#", scheme_end + 3);
+  return std::string(address.substr(0, authority_end));
 }
 
-bool is_port(std::string_view text) {
-  return !text.empty() && text.size() <= 5 &&
-         std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+void add_once(std::vector<std::string>& origins, std::string origin) {
+  while (origin.ends_with('/')) {
+    origin.pop_back();
+  }
+  if (!origin.empty() && std::ranges::find(origins, origin) == origins.end()) {
+    origins.push_back(std::move(origin));
+  }
 }
 
 }  // namespace
 
-ReturnKind classify_return_origin(std::string_view return_to, const CorsPolicy& allowed) {
-  bool web = return_to.starts_with("http://") || return_to.starts_with("https://");
-  if (allowed.allows(return_to)) {
-    return web ? ReturnKind::Web : ReturnKind::Desktop;
-  }
-  if (!web) {
-    return ReturnKind::Refused;
-  }
-  std::string_view authority = return_to.substr(return_to.find("//") + 2);
-  if (authority.find_first_of("/?#@\\") != std::string_view::npos) {
-    return ReturnKind::Refused;
-  }
-  std::string_view host = authority;
-  auto colon = authority.rfind(':');
-  if (colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos) {
-    if (!is_port(authority.substr(colon + 1))) {
-      return ReturnKind::Refused;
+std::vector<std::string> console_origins(std::string_view bound_address,
+                                         std::optional<std::string_view> public_url,
+                                         const std::vector<std::string>& extra) {
+  std::vector<std::string> origins;
+  std::string own = origin_of(bound_address);
+  add_once(origins, own);
+  // A browser on this machine reaches a loopback address by either name.
+  for (std::string_view loopback : {"http://127.0.0.1:", "http://[::1]:"}) {
+    if (own.starts_with(loopback)) {
+      add_once(origins, "http://localhost:" + own.substr(loopback.size()));
     }
-    host = authority.substr(0, colon);
   }
-  return is_loopback_host(host) ? ReturnKind::Web : ReturnKind::Refused;
+  if (public_url) {
+    add_once(origins, origin_of(*public_url));
+  }
+  for (const auto& origin : extra) {
+    add_once(origins, origin);
+  }
+  add_once(origins, std::string(kDesktopAppOrigin));
+  return origins;
+}
+
+ReturnKind classify_return_origin(std::string_view return_to, const CorsPolicy& consoles) {
+  if (!consoles.allows(return_to)) {
+    return ReturnKind::Refused;
+  }
+  bool web = return_to.starts_with("http://") || return_to.starts_with("https://");
+  if (web) {
+    return ReturnKind::Web;
+  }
+  return return_to == kDesktopAppOrigin ? ReturnKind::Desktop : ReturnKind::Refused;
 }
 
 std::string sso_result_location(std::string_view return_to, ReturnKind kind,

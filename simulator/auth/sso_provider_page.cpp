@@ -91,7 +91,8 @@ std::string page(std::string_view title, std::string_view body) {
          "label{display:block;padding:6px 0;font-size:14px;cursor:pointer}"
          "small{color:#888}button{margin-top:12px;padding:8px 20px;border-radius:8px;"
          "border:0;background:#8c607f;color:#fff;font-size:14px;cursor:pointer}"
-         ".error{color:#dc2626}</style></head><body><main>" +
+         "input[type=password]{margin-left:8px;padding:4px "
+         "8px}.error{color:#dc2626}</style></head><body><main>" +
          std::string(body) + "</main></body></html>\n";
 }
 
@@ -112,22 +113,28 @@ std::string render_authorize_page(const AuthorizePage& request, const AccountDir
                                   const Company& company) {
   std::string body = "<h1>" + html_escape(provider_label(request.provider)) + " 登录(模拟)</h1>";
   body += "<p>企业:" + html_escape(company.name) + " (" + html_escape(company.slug) +
-          ")。选择第三方平台返回的邮箱:</p>";
-  body += "<form method=\"get\" action=\"callback\">";
+          ")。员工用邮箱和密码登录;失败场景是平台的固定答复,无需密码。</p>";
+  if (!request.error.empty()) {
+    body += "<p class=\"error\" role=\"alert\">" + html_escape(request.error) + "</p>";
+  }
+  body += "<form method=\"post\" action=\"authorize\">";
   body += hidden("returnTo", request.return_to) + hidden("slug", request.slug) +
-          hidden("app", request.app);
+          hidden("app", request.app) + hidden("state", request.state);
   body += "<fieldset><legend>企业员工</legend>";
-  bool first = true;
+  bool first = request.mailbox.empty();
   for (const auto& account : accounts.accounts()) {
     if (account.org_id == company.org_id) {
-      body += choice(account.email, account.display_name, first);
+      body += choice(account.email, account.display_name,
+                     first || equals_ignoring_case(account.email, request.mailbox));
       first = false;
     }
   }
-  body += "</fieldset><fieldset><legend>失败场景</legend>";
+  body +=
+      "<label>密码 <input type=\"password\" name=\"password\" autocomplete=\"current-password\">"
+      "</label></fieldset><fieldset><legend>失败场景</legend>";
   for (const auto& test : test_mailboxes()) {
-    body += choice(test.local_part + "@" + company.slug + ".tarvel.test", test.label, first);
-    first = false;
+    std::string mailbox = test.local_part + "@" + company.slug + ".tarvel.test";
+    body += choice(mailbox, test.label, equals_ignoring_case(mailbox, request.mailbox));
   }
   body += "</fieldset><button type=\"submit\">授权并返回</button></form>";
   return page("SSO 登录", body);

@@ -1,6 +1,7 @@
 #pragma once
-// The stand-in for a third-party SSO provider: a page on which the tester picks the
-// mailbox the provider "returns", and the outcome that mailbox leads to.
+// The stand-in for a third-party SSO provider: a page on which the member signs in (an
+// account of the company with its password, or its SSO secret when it has one) or the
+// tester picks one of the provider's canned answers, and the outcome that mailbox leads to.
 
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ struct AuthorizePage {
   std::string return_to;
   std::string slug;
   std::string app;
+  std::string state;    // the console's nonce, handed back with the result
+  std::string mailbox;  // chosen before; the first account when empty
+  std::string error;    // why the last attempt failed
 };
 std::string render_authorize_page(const AuthorizePage& page, const AccountDirectory& accounts,
                                   const Company& company);

@@ -24,7 +24,8 @@ TokenService::TokenService(const AccountDirectory& accounts, JwtSigner signer,
     : accounts_(accounts),
       signer_(std::move(signer)),
       settings_(settings),
-      clock_(std::move(clock)) {}
+      clock_(std::move(clock)),
+      grants_(settings.max_grants_per_account) {}
 
 nlohmann::json TokenService::issue(const Account& account, const std::string& session_id) {
   std::int64_t now_ms = clock_();
@@ -55,9 +56,8 @@ nlohmann::json TokenService::issue(const Account& account, const std::string& se
   {
     std::lock_guard lock(mutex_);
     prune(now_ms);
-    refresh_grants_.emplace(refresh_token,
-                            RefreshGrant{account.user_id, account.org_id, session_id,
-                                         now_ms + settings_.refresh_lifetime_s * 1000});
+    grants_.add(refresh_token, RefreshGrant{account.user_id, account.org_id, session_id,
+                                            now_ms + settings_.refresh_lifetime_s * 1000});
   }
   return {{"access_token", signer_.sign(claims)},
           {"refresh_token", refresh_token},
@@ -81,23 +81,19 @@ ServiceResult<nlohmann::json> TokenService::refresh(std::string_view refresh_tok
   std::string reused_session;
   {
     std::lock_guard lock(mutex_);
-    auto it = refresh_grants_.find(refresh_token);
-    if (it == refresh_grants_.end()) {
-      auto used = used_refresh_.find(refresh_token);
-      if (used == used_refresh_.end() ||
-          now_ms - used->second.used_at_ms <= settings_.reuse_grace_s * 1000) {
+    const RefreshGrant* live = grants_.find(refresh_token);
+    if (live == nullptr) {
+      const UsedRefresh* used = grants_.find_used(refresh_token);
+      if (used == nullptr || now_ms - used->used_at_ms <= settings_.reuse_grace_s * 1000) {
         return std::unexpected(refused);
       }
-      reused_session = used->second.session_id;
+      reused_session = used->session_id;
     } else {
       // A refresh for another organisation is refused without using the token up.
-      if (!org_id.empty() && it->second.org_id != org_id) {
+      if (!org_id.empty() && live->org_id != org_id) {
         return std::unexpected(refused);
       }
-      grant = it->second;
-      refresh_grants_.erase(it);
-      used_refresh_.insert_or_assign(std::string(refresh_token),
-                                     UsedRefresh{grant.session_id, now_ms, grant.expires_at_ms});
+      grant = *grants_.use(refresh_token, now_ms);
     }
   }
   if (!reused_session.empty()) {
@@ -112,6 +108,28 @@ ServiceResult<nlohmann::json> TokenService::refresh(std::string_view refresh_tok
     return std::unexpected(refused);
   }
   return issue(*account, grant.session_id);
+}
+
+std::optional<std::string> TokenService::session_of_refresh_token(
+    std::string_view refresh_token) const {
+  std::lock_guard lock(mutex_);
+  if (const RefreshGrant* grant = grants_.find(refresh_token)) {
+    return grant->session_id;
+  }
+  if (const UsedRefresh* used = grants_.find_used(refresh_token)) {
+    return used->session_id;
+  }
+  return std::nullopt;
+}
+
+bool TokenService::knows_session(std::string_view session_id) const {
+  std::lock_guard lock(mutex_);
+  return grants_.knows_session(session_id);
+}
+
+std::size_t TokenService::live_refresh_tokens() const {
+  std::lock_guard lock(mutex_);
+  return grants_.live_count();
 }
 
 struct TokenService::Watcher {
@@ -136,12 +154,7 @@ void TokenService::revoke_session(std::string_view session_id) {
   std::vector<std::shared_ptr<Watcher>> told;
   {
     std::lock_guard lock(mutex_);
-    std::erase_if(refresh_grants_, [session_id](const auto& entry) {
-      return entry.second.session_id == session_id;
-    });
-    std::erase_if(used_refresh_, [session_id](const auto& entry) {
-      return entry.second.session_id == session_id;
-    });
+    grants_.end_session(session_id);
     revoked_sessions_.insert_or_assign(std::string(session_id),
                                        clock_() + settings_.access_lifetime_s * 1000);
     auto [first, last] = watchers_.equal_range(session_id);
@@ -182,10 +195,7 @@ void TokenService::unwatch(const std::string& session_id, const Watcher* watcher
 }
 
 void TokenService::prune(std::int64_t now_ms) {
-  std::erase_if(refresh_grants_,
-                [now_ms](const auto& entry) { return entry.second.expires_at_ms <= now_ms; });
-  std::erase_if(used_refresh_,
-                [now_ms](const auto& entry) { return entry.second.forget_at_ms <= now_ms; });
+  grants_.prune(now_ms);
   std::erase_if(revoked_sessions_, [now_ms](const auto& entry) { return entry.second <= now_ms; });
 }
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,7 @@
 
 #include "simulator/auth/account_directory.hpp"
 #include "simulator/auth/jwt.hpp"
+#include "simulator/auth/refresh_grants.hpp"
 #include "simulator/http/api.hpp"
 #include "simulator/http/clock.hpp"
 #include "simulator/http/service_error.hpp"
@@ -30,6 +32,8 @@ struct TokenSettings {
   std::int64_t access_lifetime_s = 900;
   std::int64_t refresh_lifetime_s = 30LL * 24 * 3600;
   std::int64_t reuse_grace_s = 30;
+  // Live refresh tokens (sign-ins) one account may hold; beyond it the one expiring first goes.
+  std::size_t max_grants_per_account = 100;
 };
 
 class TokenService {
@@ -45,6 +49,13 @@ class TokenService {
   // is unknown, used, expired, or belongs to another organisation than `org_id` (when given).
   // A used token that comes back after the grace time revokes its sign-in.
   ServiceResult<nlohmann::json> refresh(std::string_view refresh_token, std::string_view org_id);
+
+  // The sign-in session a refresh token (unused, or used within its lifetime) belongs to.
+  std::optional<std::string> session_of_refresh_token(std::string_view refresh_token) const;
+  // Whether the session has refresh tokens, live or used, that have not expired.
+  bool knows_session(std::string_view session_id) const;
+
+  std::size_t live_refresh_tokens() const;
 
   // Ends the sign-in session: its refresh tokens and its access tokens stop working, and
   // its watchers are told.
@@ -66,18 +77,6 @@ class TokenService {
   const TokenSettings& settings() const { return settings_; }
 
  private:
-  struct RefreshGrant {
-    std::string user_id;
-    std::string org_id;
-    std::string session_id;
-    std::int64_t expires_at_ms;
-  };
-
-  struct UsedRefresh {
-    std::string session_id;
-    std::int64_t used_at_ms;
-    std::int64_t forget_at_ms;  // when it could no longer have been used anyway
-  };
   struct Watcher;
   class WatchSubscription;
 
@@ -89,8 +88,7 @@ class TokenService {
   TokenSettings settings_;
   Clock clock_;
   mutable std::mutex mutex_;
-  std::map<std::string, RefreshGrant, std::less<>> refresh_grants_;
-  std::map<std::string, UsedRefresh, std::less<>> used_refresh_;
+  RefreshGrants grants_;
   // Ended sessions, kept until the last access token issued for them has expired.
   std::map<std::string, std::int64_t, std::less<>> revoked_sessions_;
   std::multimap<std::string, std::shared_ptr<Watcher>, std::less<>> watchers_;

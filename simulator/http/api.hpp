@@ -40,6 +40,7 @@ struct ApiRequest {
   std::map<std::string, std::string> headers;     // lower-case names
   nlohmann::json body;                            // parsed JSON body; null when there is none
   std::optional<Principal> principal;             // set on routes with Access::Authenticated
+  std::string client_address;                     // the peer's IP address
 
   // First value of a query parameter, or `fallback` when absent.
   std::string query_value(std::string_view key, std::string_view fallback = {}) const;

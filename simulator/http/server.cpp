@@ -122,6 +122,30 @@ asio::awaitable<void> close_lingering(beast::tcp_stream& stream) {
   }
 }
 
+// The SSO provider stand-in's sign-in page posts an HTML form, the one body besides JSON that
+// the server reads; that page checks the form's origin itself.
+bool is_provider_form_post(const Request& request, std::string_view api_path) {
+  constexpr std::string_view kForm = "application/x-www-form-urlencoded";
+  std::string_view type = request[http::field::content_type];
+  type = type.substr(0, type.find(';'));
+  while (type.ends_with(' ')) {
+    type.remove_suffix(1);
+  }
+  return request.method() == http::verb::post && beast::iequals(type, kForm) &&
+         api_path.starts_with("/auth/sso/") && api_path.ends_with("/authorize") &&
+         split_path(api_path).size() == 4;
+}
+
+nlohmann::json form_fields(std::string_view body) {
+  nlohmann::json fields = nlohmann::json::object();
+  for (auto& [name, value] : parse_query(body)) {
+    if (!fields.contains(name)) {
+      fields[name] = value;
+    }
+  }
+  return fields;
+}
+
 }  // namespace
 
 struct Server::Impl {
@@ -150,7 +174,7 @@ struct Server::Impl {
                                            const Request& request, const tcp::endpoint& peer);
   Response respond(Request& request, const tcp::endpoint& peer, const RequestFaults& faults);
   Response api_response(Request& request, std::string_view api_path, std::string_view query,
-                        const RequestFaults& faults);
+                        const tcp::endpoint& peer, const RequestFaults& faults);
   Response sim_response(Request& request, std::string_view path, std::string_view query);
   Response static_response(const Request& request, std::string_view path);
   void add_cors(const Request& request, Response& response) const;
@@ -171,7 +195,8 @@ void Server::Impl::add_cors(const Request& request, Response& response) const {
 }
 
 Response Server::Impl::api_response(Request& request, std::string_view api_path,
-                                    std::string_view query, const RequestFaults& faults) {
+                                    std::string_view query, const tcp::endpoint& peer,
+                                    const RequestFaults& faults) {
   if (faults.error_status) {
     return error_response(request, *faults.error_status, "模拟故障:服务暂时不可用",
                           "INJECTED_FAULT");
@@ -181,7 +206,10 @@ Response Server::Impl::api_response(Request& request, std::string_view api_path,
   api.path = std::string(api_path);
   api.query = parse_query(query);
   api.headers = lower_case_headers(request);
-  auto body = parse_json_body(request[http::field::content_type], request.body());
+  api.client_address = peer.address().to_string();
+  auto body = is_provider_form_post(request, api_path)
+                  ? ServiceResult<nlohmann::json>(form_fields(request.body()))
+                  : parse_json_body(request[http::field::content_type], request.body());
   if (!body) {
     return error_response(request, body.error().status, body.error().message, body.error().code);
   }
@@ -292,7 +320,7 @@ Response Server::Impl::respond(Request& request, const tcp::endpoint& peer,
     return sim_response(request, path.substr(kSimPrefix.size()), query);
   }
   if (api) {
-    Response response = api_response(request, path.substr(kApiPrefix.size()), query, faults);
+    Response response = api_response(request, path.substr(kApiPrefix.size()), query, peer, faults);
     add_cors(request, response);
     return response;
   }
@@ -348,12 +376,21 @@ asio::awaitable<void> Server::Impl::serve_event_stream(std::shared_ptr<beast::tc
   auto query =
       parse_query(question == std::string::npos ? std::string_view{}
                                                 : std::string_view(target).substr(question + 1));
-  auto token = query.find("access_token");
-  auto principal = token == query.end() ? std::unexpected(std::string("no token"))
-                                        : services.verify_token(token->second);
+  auto ticket = query.find("ticket");
+  // Taken only when the address carries no token as well.
+  std::optional<Principal> principal;
+  if (ticket != query.end() && !query.contains("access_token")) {
+    principal = services.take_stream_ticket(ticket->second);
+  }
   std::optional<ServiceError> refusal;
-  if (!principal) {
-    refusal = ServiceError{401, "事件流需要有效的 access_token", "UNAUTHENTICATED"};
+  if (query.contains("access_token")) {
+    // A token in the address ends up in logs and histories; the stream takes tickets.
+    refusal = ServiceError{401,
+                           "事件流不接受地址中的 access_token,请先 POST "
+                           "/buyer/cluster/events/ticket 取得票据",
+                           "TOKEN_IN_ADDRESS"};
+  } else if (!principal) {
+    refusal = ServiceError{401, "事件流需要有效的票据 (ticket)", "UNAUTHENTICATED"};
   } else if (services.stream_access) {
     refusal = services.stream_access(*principal);
   }

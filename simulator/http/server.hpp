@@ -49,7 +49,8 @@ struct ServerServices {
   const RouteTable& api_routes;
   const RouteTable& sim_routes;  // below "/__sim", for loopback peers with the control token
   Authenticator authenticate;
-  std::function<std::expected<Principal, std::string>(std::string_view token)> verify_token;
+  // The caller a stream ticket was issued to (single-use); nothing when it is not valid.
+  std::function<std::optional<Principal>(std::string_view ticket)> take_stream_ticket;
   // The event stream's scope check, the one the cluster's read routes make; nothing = allowed.
   std::function<std::optional<ServiceError>(const Principal&)> stream_access;
   // Calls back when the sign-in session ends (sign-out, a revoked sign-in).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace tarvel::sim {
 namespace {
@@ -172,9 +173,19 @@ void NotificationCenter::notify_user(const std::string& user_id, const Notificat
   auto at = std::ranges::find_if(
       list, [&](const Notification& n) { return n.created_at_ms <= created_at_ms; });
   list.insert(at, std::move(notification));
-  if (list.size() > kKeepPerUser) {
-    list.pop_back();
+  if (list.size() <= kKeepPerUser) {
+    return;
   }
+  // Anyone can cause session anomalies by guessing passwords: such a notice pushes out only
+  // what has been read or an older notice of its own kind, never an unread alert of another.
+  if (draft.preference_key == "session_anomaly") {
+    auto oldest = std::find_if(list.rbegin(), list.rend(), [&](const Notification& n) {
+      return n.read || (n.type == draft.type && n.title == draft.title);
+    });
+    list.erase(std::prev(oldest.base()));
+    return;
+  }
+  list.pop_back();
 }
 
 nlohmann::json NotificationCenter::list(const std::string& user_id,

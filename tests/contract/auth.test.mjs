@@ -86,6 +86,28 @@ describe('sign-in and tokens', () => {
     assert.equal((await call(sim, '/auth/logout', { method: 'POST' })).status, 204, 'without a cookie');
   });
 
+  // Where the sign-in cookie is not sent (the desktop program, a console on another origin),
+  // the sign-out names the sign-in by its tokens, as the console sends them.
+  test('sign-out without the cookie ends the sign-in named by the bearer token or the refresh token', async () => {
+    const refresh = (tokens) =>
+      call(sim, '/auth/refresh', { method: 'POST', body: { organizationId: tokens.org_id, refreshToken: tokens.refresh_token } });
+    const cases = [
+      ['both', (t) => ({ headers: { Authorization: `Bearer ${t.access_token}` }, body: { refreshToken: t.refresh_token } })],
+      ['the bearer token', (t) => ({ headers: { Authorization: `Bearer ${t.access_token}` } })],
+      ['the refresh token', (t) => ({ body: { refreshToken: t.refresh_token } })],
+    ];
+    for (const [name, request] of cases) {
+      const first = await signIn(sim);
+      // A refreshed sign-in: the sign-out names it by its current tokens.
+      const tokens = (await refresh(first)).body;
+      const bystander = await signIn(sim);
+      assert.equal((await call(sim, '/auth/logout', { method: 'POST', ...request(tokens) })).status, 204, name);
+      assert.equal((await refresh(tokens)).status, 401, `${name}: refresh token refused`);
+      assert.equal((await call(sim, '/notifications/unread-count', { tokens })).status, 401, `${name}: access token refused`);
+      assert.equal((await refresh(bystander)).status, 200, `${name}: another sign-in lives on`);
+    }
+  });
+
   test('two windows that refresh with the same token at once do not sign each other out', async () => {
     // Both read the same token set from the shared store and ask in the same moment; the one
     // refused adopts what the other stored, and the sign-in goes on for both.
@@ -191,4 +213,24 @@ test('--demo-password, --jwt-secret and --accounts', async () => {
 
 test('an unreadable accounts file stops the start with a message', async () => {
   await assert.rejects(startSim({ args: ['--accounts', '/nonexistent/accounts.json'] }), /cannot read accounts file/);
+});
+
+describe('password guessing', () => {
+  let sim;
+  before(async () => {
+    sim = await startSim();
+  });
+  after(() => sim.stop());
+
+  test('one client address is slowed down after 20 failed sign-ins, with the time to wait', async () => {
+    for (let i = 0; i < 20; i += 1) {
+      const res = await login(sim, { companyName: 'demo', username: `nobody-${i}`, password: 'guess' });
+      assert.equal(res.status, 401, `attempt ${i + 1}`);
+    }
+    const refused = await login(sim, { companyName: 'demo', username: 'admin', password: DEMO_PASSWORD });
+    assert.equal(refused.status, 429);
+    assert.equal(refused.headers.get('retry-after'), '3');
+    assert.equal(refused.body.code, 'TOO_MANY_ATTEMPTS');
+    assert.equal(refused.body.message, '登录尝试过于频繁，请 3 秒后再试');
+  });
 });

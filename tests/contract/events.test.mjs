@@ -1,7 +1,7 @@
 // The event stream: token check, SSE shape, heartbeats, organisation filter.
 import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { startSim, call, signIn, openEventStream } from './harness.mjs';
+import { startSim, call, signIn, openEventStream, openEventStreamWithTicket, requestStreamTicket } from './harness.mjs';
 
 const publish = (sim, orgId, type, data) =>
   call(sim, '/__sim/events', { method: 'POST', raw: true, body: { orgId, type, data } });
@@ -13,13 +13,38 @@ describe('event stream', () => {
   });
   after(() => sim.stop());
 
-  test('is refused without a valid token', async () => {
+  test('is refused without a valid ticket', async () => {
     const missing = await fetch(`${sim.apiBase}/buyer/cluster/events`, { headers: { Origin: 'tarvel-app://localhost' } });
     assert.equal(missing.status, 401);
     assert.equal(missing.headers.get('access-control-allow-origin'), 'tarvel-app://localhost');
     assert.equal(typeof (await missing.json()).message, 'string');
-    const bad = await fetch(`${sim.apiBase}/buyer/cluster/events?access_token=not.a.token`);
-    assert.equal(bad.status, 401);
+    assert.equal((await openEventStreamWithTicket(sim, 'f'.repeat(40))).status, 401);
+    assert.equal((await requestStreamTicket(sim, 'not.a.token')).status, 401);
+  });
+
+  test('takes no access token in its address, and a ticket only once', async () => {
+    const tokens = await signIn(sim);
+    const inAddress = await fetch(`${sim.apiBase}/buyer/cluster/events?access_token=${encodeURIComponent(tokens.access_token)}`);
+    assert.equal(inAddress.status, 401);
+    assert.equal((await inAddress.json()).code, 'TOKEN_IN_ADDRESS');
+
+    const issued = await requestStreamTicket(sim, tokens.access_token);
+    assert.equal(issued.status, 200);
+    assert.match(issued.body.ticket, /^[0-9a-f]{40}$/);
+    assert.equal(issued.body.expiresIn, 30);
+    const stream = await openEventStreamWithTicket(sim, issued.body.ticket);
+    try {
+      assert.equal(stream.status, 200);
+      assert.equal((await openEventStreamWithTicket(sim, issued.body.ticket)).status, 401, 'used');
+    } finally {
+      stream.close();
+    }
+    // With a token in the address as well, even a fresh ticket is refused.
+    const both = await requestStreamTicket(sim, tokens.access_token);
+    const mixed = await fetch(
+      `${sim.apiBase}/buyer/cluster/events?ticket=${both.body.ticket}&access_token=${encodeURIComponent(tokens.access_token)}`,
+    );
+    assert.equal(mixed.status, 401);
   });
 
   test('opens with a comment, carries CORS, and sends keepalive heartbeats', async () => {

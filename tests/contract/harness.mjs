@@ -124,14 +124,45 @@ export function decodeClaims(jwt) {
   return JSON.parse(Buffer.from(part, 'base64url').toString('utf8'));
 }
 
-// Opens the event stream with the access token and collects its frames.
-// `next(pred, timeoutMs)` resolves with the first frame ({event, data, comment}) matching pred.
+// Asks for a stream ticket with the access token, as the console does; resolves with the answer.
+export function requestStreamTicket(sim, accessToken) {
+  let org = '';
+  try {
+    org = decodeClaims(accessToken).org ?? '';
+  } catch {
+    // not a token: the server says so
+  }
+  return call(sim, '/buyer/cluster/events/ticket', {
+    method: 'POST',
+    headers: { Authorization: `Bearer ${accessToken}`, 'X-Enterprise-Id': org },
+  });
+}
+
+// Opens the event stream as the access token's owner (by a stream ticket) and collects its
+// frames. `next(pred, timeoutMs)` resolves with the first frame ({event, data, comment})
+// matching pred. A refused ticket request answers its status and text, with no frames.
 export async function openEventStream(sim, accessToken, { headers = {} } = {}) {
+  const ticket = await requestStreamTicket(sim, accessToken);
+  if (ticket.status !== 200) {
+    return {
+      status: ticket.status,
+      headers: ticket.headers,
+      frames: [],
+      ended: true,
+      next: () => Promise.reject(new Error('event stream ended')),
+      close() {},
+      text: ticket.text,
+    };
+  }
+  return openEventStreamWithTicket(sim, ticket.body.ticket, { headers });
+}
+
+export async function openEventStreamWithTicket(sim, ticket, { headers = {} } = {}) {
   const controller = new AbortController();
-  const res = await fetch(
-    `${sim.apiBase}/buyer/cluster/events?access_token=${encodeURIComponent(accessToken)}`,
-    { headers, signal: controller.signal },
-  );
+  const res = await fetch(`${sim.apiBase}/buyer/cluster/events?ticket=${encodeURIComponent(ticket)}`, {
+    headers,
+    signal: controller.signal,
+  });
   const frames = [];
   const waiters = [];
   let ended = false;

@@ -5,7 +5,7 @@ import fs from 'node:fs/promises';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { startSim, call, signIn } from './harness.mjs';
+import { startSim, call, signIn, requestStreamTicket, openEventStreamWithTicket } from './harness.mjs';
 
 // A raw request, for paths fetch() would normalise.
 function rawGet(sim, target) {
@@ -176,14 +176,17 @@ test('the access log never holds tokens or passwords, and SIGTERM stops the serv
   const tokens = await signIn(sim);
   const stream = await fetch(`${sim.apiBase}/buyer/cluster/events?access_token=${encodeURIComponent(tokens.access_token)}`);
   await stream.body.cancel();
+  const ticket = (await requestStreamTicket(sim, tokens.access_token)).body.ticket;
+  (await openEventStreamWithTicket(sim, ticket)).close();
   await call(sim, `/auth/sso/enforce-status?company=demo&password=hunter2`);
   await new Promise((r) => setTimeout(r, 200));
   const { code, signal } = await sim.stop();
   assert.equal(code, 0, `exit ${code} ${signal}`);
   const { stdout, stderr } = sim.output();
   assert.match(stderr, /\/buyer\/cluster\/events\?access_token=\*\*\*/);
+  assert.match(stderr, /\/buyer\/cluster\/events\?ticket=\*\*\* 200/);
   assert.match(stderr, /POST \/api\/v1\/auth\/headless-login 200/);
-  for (const secret of [tokens.access_token, 'tarvel-demo', 'hunter2']) assert.ok(!stderr.includes(secret), 'secret in log');
+  for (const secret of [tokens.access_token, ticket, 'tarvel-demo', 'hunter2']) assert.ok(!stderr.includes(secret), 'secret in log');
   assert.match(stdout, /stopped/);
 });
 

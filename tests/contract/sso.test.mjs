@@ -1,19 +1,28 @@
 // SSO through the provider stand-in, ticket exchange, and launcher handoff tickets.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startSim, call, decodeClaims } from './harness.mjs';
+import { startSim, call, decodeClaims, DEMO_PASSWORD } from './harness.mjs';
 
-const CONSOLE = 'http://localhost:4200';
-
-function authorizeUrl(sim, { provider = 'feishu', returnTo = CONSOLE, slug = 'demo' } = {}) {
-  const q = new URLSearchParams({ returnTo, slug, app: 'buyer-cluster' });
+function authorizeUrl(sim, { provider = 'feishu', returnTo = sim.baseUrl, slug = 'demo', state } = {}) {
+  const q = new URLSearchParams({ returnTo, slug, app: 'buyer-cluster', ...(state ? { state } : {}) });
   return `/auth/sso/${provider}/authorize?${q}`;
 }
 
-async function choose(sim, mailbox, { returnTo = CONSOLE, slug = 'demo' } = {}) {
-  const q = new URLSearchParams({ returnTo, slug, app: 'buyer-cluster', mailbox });
-  const res = await call(sim, `/auth/sso/feishu/callback?${q}`);
-  assert.equal(res.status, 302);
+// Posts the provider page's form as a browser does.
+function postProviderForm(sim, fields, { provider = 'feishu', headers = {} } = {}) {
+  return call(sim, `/auth/sso/${provider}/authorize`, {
+    method: 'POST',
+    body: new URLSearchParams({ app: 'buyer-cluster', ...fields }).toString(),
+    headers: { 'Content-Type': 'application/x-www-form-urlencoded', ...headers },
+  });
+}
+
+// Signs in on the provider page and follows the callback; resolves with the result address.
+async function choose(sim, mailbox, { returnTo = sim.baseUrl, slug = 'demo', password = '', state = '' } = {}) {
+  const signedIn = await postProviderForm(sim, { returnTo, slug, mailbox, password, state });
+  assert.equal(signedIn.status, 303, signedIn.text);
+  const res = await call(sim, signedIn.headers.get('location'), { raw: true });
+  assert.equal(res.status, 302, res.text);
   return new URL(res.headers.get('location'));
 }
 
@@ -26,32 +35,65 @@ describe('SSO', () => {
   });
   after(() => sim.stop());
 
-  test('the authorise page lists the company mailboxes and posts back to the callback', async () => {
-    const res = await call(sim, authorizeUrl(sim));
+  test('the authorise page lists the company mailboxes and asks for the password', async () => {
+    const res = await call(sim, authorizeUrl(sim, { state: 'n0nce' }));
     assert.equal(res.status, 200);
     assert.match(res.headers.get('content-type'), /text\/html/);
     assert.match(res.text, /admin@demo\.tarvel\.test/);
-    assert.match(res.text, /action="callback"/);
-    assert.match(res.text, /name="returnTo" value="http:\/\/localhost:4200"/);
+    assert.match(res.text, /<form method="post" action="authorize">/);
+    assert.match(res.text, /type="password" name="password"/);
+    assert.ok(res.text.includes(`name="returnTo" value="${sim.baseUrl}"`));
+    assert.match(res.text, /name="state" value="n0nce"/);
+  });
+
+  test('nobody is signed in without the account\'s password', async () => {
+    // The bare mailbox in the callback, as the provider page used to send it, is no longer enough.
+    const bare = new URLSearchParams({ returnTo: sim.baseUrl, slug: 'demo', mailbox: 'admin@demo.tarvel.test' });
+    const res = await call(sim, `/auth/sso/feishu/callback?${bare}`);
+    assert.equal(res.status, 400);
+    assert.equal(res.headers.get('location'), null);
+    for (const [mailbox, slug] of [['admin@demo.tarvel.test', 'demo'], ['member@sso-only.tarvel.test', 'sso-only']]) {
+      const wrong = await postProviderForm(sim, { returnTo: sim.baseUrl, slug, mailbox, password: 'guess' });
+      assert.equal(wrong.status, 401, mailbox);
+      assert.equal(wrong.headers.get('location'), null);
+      assert.match(wrong.text, /邮箱或密码不正确/);
+    }
+    const elsewhere = await postProviderForm(
+      sim,
+      { returnTo: sim.baseUrl, slug: 'demo', mailbox: 'admin@demo.tarvel.test', password: DEMO_PASSWORD },
+      { headers: { Origin: 'https://evil.example' } },
+    );
+    assert.equal(elsewhere.status, 403);
   });
 
   test('the page cannot be used as an open redirect', async () => {
-    for (const returnTo of ['https://evil.example', 'http://localhost:4200/path', 'http://user@localhost:4200', 'javascript:alert(1)', '']) {
+    const port = new URL(sim.baseUrl).port;
+    for (const returnTo of [
+      'https://evil.example',
+      `${sim.baseUrl}/path`,
+      `http://user@127.0.0.1:${port}`,
+      'http://127.0.0.1:1',
+      'http://localhost:5173',
+      'javascript:alert(1)',
+      '',
+    ]) {
       const res = await call(sim, authorizeUrl(sim, { returnTo }));
       assert.equal(res.status, 400, returnTo);
-      const q = new URLSearchParams({ returnTo, slug: 'demo', mailbox: 'admin@demo.tarvel.test' });
-      assert.equal((await call(sim, `/auth/sso/feishu/callback?${q}`)).status, 400, returnTo);
+      const form = await postProviderForm(sim, { returnTo, slug: 'demo', mailbox: 'left@demo.tarvel.test' });
+      assert.equal(form.status, 400, returnTo);
     }
     assert.equal((await call(sim, authorizeUrl(sim, { provider: 'github' }))).status, 404);
-    // Loopback origins on any port and configured origins are fine.
-    assert.equal((await call(sim, authorizeUrl(sim, { returnTo: 'http://127.0.0.1:5173' }))).status, 200);
-    assert.equal((await call(sim, authorizeUrl(sim, { returnTo: 'https://console.example.test' }))).status, 200);
+    // Where this simulator serves the console, and the origins it was told to allow.
+    for (const returnTo of [sim.baseUrl, `http://localhost:${port}`, 'https://console.example.test', 'tarvel-app://localhost']) {
+      assert.equal((await call(sim, authorizeUrl(sim, { returnTo }))).status, 200, returnTo);
+    }
   });
 
   test('a chosen account comes back with a single-use ticket that exchanges for tokens', async () => {
-    const location = await choose(sim, 'operator@demo.tarvel.test');
-    assert.equal(location.origin + location.pathname, `${CONSOLE}/sso/result`);
+    const location = await choose(sim, 'operator@demo.tarvel.test', { password: DEMO_PASSWORD, state: 'n0nce' });
+    assert.equal(location.origin + location.pathname, `${sim.baseUrl}/sso/result`);
     assert.equal(location.searchParams.get('ok'), '1');
+    assert.equal(location.searchParams.get('state'), 'n0nce');
     assert.equal(location.searchParams.get('email'), 'operator@demo.tarvel.test');
     const ticket = location.searchParams.get('ticket');
     const res = await exchange(sim, ticket);
@@ -100,7 +142,11 @@ describe('SSO', () => {
   });
 
   test("the desktop program's origin gets the result by deep link", async () => {
-    const location = await choose(sim, 'member@sso-only.tarvel.test', { returnTo: 'tarvel-app://localhost', slug: 'sso-only' });
+    const location = await choose(sim, 'member@sso-only.tarvel.test', {
+      returnTo: 'tarvel-app://localhost',
+      slug: 'sso-only',
+      password: DEMO_PASSWORD,
+    });
     assert.equal(location.protocol, 'tarvel-buyer-cluster:');
     assert.equal(location.href.split('?')[0], 'tarvel-buyer-cluster://sso/result');
     assert.equal(location.searchParams.get('ok'), '1');

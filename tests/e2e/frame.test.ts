@@ -3,6 +3,7 @@ import path from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
 import {
+  DEMO_PASSWORD,
   breadcrumbTrail,
   expectPath,
   launchBrowser,
@@ -55,11 +56,21 @@ describe("sign-in and sign-out", () => {
     expect(await railGroups(page)).toEqual(ALL_GROUPS);
     expect(await breadcrumbTrail(page)).toEqual(["仪表盘"]);
 
+    // Without its cookie (as where the console runs on another origin) the sign-out still
+    // ends the sign-in on the server: the refresh token kept from before is refused.
+    const refreshToken = await page.evaluate(() => localStorage.getItem("refresh_token"));
+    await page.context().clearCookies();
     await page.getByRole("button", { name: /^admin$|^demo · admin$/ }).click();
     await page.getByRole("menuitem", { name: "退出登录" }).click();
     await expectPath(page, "/login");
     await page.goto(`${sim.baseUrl}/nodes`);
     await expectPath(page, "/login");
+    const refreshed = await fetch(`${sim.apiBase}/auth/refresh`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ organizationId: "ent-demo", refreshToken }),
+    });
+    expect(refreshed.status).toBe(401);
   });
 
   test("a wrong password and an account without the application are refused on the sign-in screen", async () => {
@@ -148,12 +159,14 @@ describe("single sign-on and launcher handoff", () => {
     await expect.poll(() => page.getByLabel("密码", { exact: true }).count()).toBe(0);
 
     await page.getByRole("button", { name: "使用飞书登录" }).click();
+    // The provider's page: the member signs in with the account's password.
+    await page.getByLabel("密码").fill(DEMO_PASSWORD);
     await page.getByRole("button", { name: "授权并返回" }).click();
     await page.getByRole("button", { name: "回到主页" }).waitFor({ timeout: 20_000 });
     await expectPath(page, "/");
   });
 
-  test("a launcher ticket handed to a signed-out console signs it in", async () => {
+  test("a launcher ticket handed to a console whose store never held a session signs it in once asked", async () => {
     const ticket = await sim.mintLauncherTicket("demo", "operator");
     await freshBrowser();
     // The desktop program's bridge, reduced to what a signed-out console meets: an empty
@@ -175,6 +188,8 @@ describe("single sign-on and launcher handoff", () => {
       tickets = tickets.filter(Boolean);
     }, ticket);
     await page.goto(`${sim.baseUrl}/login`);
+    const question = page.getByRole("alertdialog", { name: "使用启动票据登录为 operator@demo.tarvel.test(演示科技)?" });
+    await question.getByRole("button", { name: "登录" }).click();
     await page.getByRole("button", { name: "回到主页" }).waitFor({ timeout: 20_000 });
     expect(await railGroups(page)).toEqual(["概览", "节点", "任务", "设置"]);
   });

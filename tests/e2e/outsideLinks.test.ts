@@ -54,15 +54,28 @@ describe("SSO result links", () => {
 
   test("a result nobody started asks before replacing the signed-in account; 取消 keeps it", async () => {
     const { exchanges } = await signedInAdmin();
-    await page.goto(`${sim.baseUrl}/sso/result?ok=1&ticket=${"9".repeat(40)}`);
+    await page.goto(`${sim.baseUrl}/sso/result?${await sim.ssoResultQuery("demo", "operator@demo.tarvel.test")}`);
     const question = page.getByRole("alertdialog", { name: "用 SSO 结果替换当前登录账号?" });
-    await question.getByText("用 SSO 结果替换当前登录账号?").waitFor();
+    await question.getByText("operator@demo.tarvel.test(演示科技)").waitFor();
     await page.screenshot({ path: path.join(outputDir, "sso-unrequested-question.png") });
-    expect(exchanges).toEqual([]);
+    expect(exchanges).toHaveLength(1);
 
     await question.getByRole("button", { name: "取消" }).click();
     await expectPath(page, "/");
     await page.getByRole("button", { name: /^admin$|^demo · admin$/ }).waitFor();
-    expect(exchanges).toEqual([]);
+  });
+
+  test("a new tab given a stranger's result asks, and keeps nothing until 登录", async () => {
+    browser = await launchBrowser();
+    page = await browser.newPage();
+    await page.goto(`${sim.baseUrl}/sso/result?${await sim.ssoResultQuery("demo", "admin@demo.tarvel.test")}`);
+    const question = page.getByRole("alertdialog", { name: "使用 SSO 结果登录为 admin@demo.tarvel.test(演示科技)?" });
+    await question.waitFor();
+    const kept = () => page.evaluate(() => [localStorage.getItem("refresh_token"), sessionStorage.getItem("tarvel_tokens")]);
+    expect(await kept()).toEqual([null, null]);
+
+    await question.getByRole("button", { name: "登录" }).click();
+    await page.getByRole("button", { name: "回到主页" }).waitFor({ timeout: 20_000 });
+    expect((await kept())[0]).not.toBeNull();
   });
 });

@@ -14,6 +14,7 @@
 
 #include "fuzz_support.hpp"
 #include "simulator/auth/auth_service.hpp"
+#include "simulator/auth/stream_tickets.hpp"
 #include "simulator/http/event_hub_impl.hpp"
 #include "simulator/http/server.hpp"
 #include "simulator/platform/platform_routes.hpp"
@@ -35,6 +36,7 @@ struct Simulator {
   sim::FaultInjector faults{{}, 1};
   sim::TokenService tokens{accounts, sim::JwtSigner("fuzz-secret"), {900}, clock};
   sim::AuthService auth{accounts, tokens, cors, faults, hub, clock};
+  sim::StreamTickets stream_tickets{clock};
   sim::NotificationPreferences preferences;
   sim::NotificationCenter notifications{
       [this](const std::string& org) { return accounts.user_ids_of_org(org); },
@@ -67,7 +69,7 @@ struct Simulator {
         sim::ServerServices{
             api_routes, sim_routes,
             [this](const auto& headers) { return tokens.authenticate(headers); },
-            [this](std::string_view token) { return tokens.verify_access_token(token); },
+            [this](std::string_view ticket) { return stream_tickets.take(ticket); },
             [](const sim::Principal&) -> std::optional<sim::ServiceError> { return std::nullopt; },
             [this](const std::string& session, std::function<void()> on_end) {
               return tokens.watch_session(session, std::move(on_end));

@@ -113,30 +113,30 @@ TEST(CorsPolicy, EchoesOnlyExactlyAllowedOrigins) {
   EXPECT_TRUE(CorsPolicy({"http://x.test/"}).allows("http://x.test")) << "trailing slash dropped";
 }
 
-TEST(ReturnOrigin, OnlyLoopbackOrAllowedOriginsAndTheDesktopOrigin) {
-  CorsPolicy cors({"tarvel-app://localhost", "https://console.example.test"});
+TEST(ReturnOrigin, OnlyWhereTheConsoleIsServed) {
+  CorsPolicy consoles(console_origins("http://127.0.0.1:4311", "https://ops.example.test/console/",
+                                      {"https://console.example.test"}));
   const std::vector<std::pair<std::string, ReturnKind>> cases = {
-      {"http://localhost:4200", ReturnKind::Web},
-      {"http://127.0.0.1:5173", ReturnKind::Web},
-      {"http://[::1]:8080", ReturnKind::Web},
-      {"https://localhost", ReturnKind::Web},
+      {"http://127.0.0.1:4311", ReturnKind::Web},
+      {"http://localhost:4311", ReturnKind::Web},
+      {"https://ops.example.test", ReturnKind::Web},
       {"https://console.example.test", ReturnKind::Web},
       {"tarvel-app://localhost", ReturnKind::Desktop},
+      // Another program on this machine is not the console.
+      {"http://127.0.0.1:1", ReturnKind::Refused},
+      {"http://localhost:4200", ReturnKind::Refused},
+      {"http://[::1]:4311", ReturnKind::Refused},
       {"https://evil.example", ReturnKind::Refused},
       {"http://localhost.evil.example", ReturnKind::Refused},
-      {"http://127.0.0.1.evil.example", ReturnKind::Refused},
-      {"http://localhost:4200/", ReturnKind::Refused},
-      {"http://localhost:4200/x", ReturnKind::Refused},
-      {"http://evil.example@localhost", ReturnKind::Refused},
-      {"http://localhost@evil.example", ReturnKind::Refused},
-      {"http://localhost:99999999", ReturnKind::Refused},
+      {"http://127.0.0.1:4311/", ReturnKind::Refused},
+      {"http://127.0.0.1:4311/x", ReturnKind::Refused},
+      {"http://evil.example@127.0.0.1:4311", ReturnKind::Refused},
       {"tarvel-app://evil", ReturnKind::Refused},
       {"javascript:alert(1)", ReturnKind::Refused},
-      {"//localhost", ReturnKind::Refused},
       {"", ReturnKind::Refused},
   };
   for (const auto& [origin, kind] : cases) {
-    EXPECT_EQ(classify_return_origin(origin, cors), kind) << origin;
+    EXPECT_EQ(classify_return_origin(origin, consoles), kind) << origin;
   }
   EXPECT_EQ(sso_result_location("tarvel-app://localhost", ReturnKind::Desktop, "ok=1"),
             "tarvel-buyer-cluster://sso/result?ok=1");

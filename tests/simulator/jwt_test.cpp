@@ -24,6 +24,17 @@ TEST(Base64Url, RoundTripsEveryLengthAndRefusesForeignCharacters) {
   EXPECT_FALSE(base64url_decode("abcde").has_value());
 }
 
+TEST(Base64Url, OnlyTheCanonicalSpellingDecodes) {
+  // "-_8" is 0xfb 0xff; its last character carries two bits that make no byte.
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"-_8", true}, {"-_9", false}, {"-_-", false}, {"-w", true},
+      {"-x", false}, {"-_", false},  {"", true},     {"AAAA", true},
+  };
+  for (const auto& [text, canonical] : cases) {
+    EXPECT_EQ(base64url_decode(text).has_value(), canonical) << text;
+  }
+}
+
 TEST(Jwt, SignedTokenVerifiesUntilItsExpiry) {
   JwtSigner signer("secret-one-secret-one");
   std::string token = signer.sign(claims(kNow + 60));
@@ -56,6 +67,10 @@ TEST(Jwt, RefusesForgedAndMalformedTokens) {
       {"two parts", token.substr(0, dot2)},
       {"four parts", token + ".x"},
       {"bad base64", token.substr(0, dot2) + ".*"},
+      // The same signature bytes, spelled with other unused bits in its last character.
+      {"non-canonical signature",
+       token.substr(0, token.size() - 1) +
+           std::string(1, token.back() == 'A' ? 'B' : static_cast<char>(token.back() ^ 1))},
       {"empty", ""},
   };
   for (const auto& [name, candidate] : cases) {

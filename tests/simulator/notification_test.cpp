@@ -150,6 +150,40 @@ TEST_F(NotificationTest, KeepsABoundedNewestFirstList) {
   EXPECT_EQ(list["data"][0]["body"], "b" + std::to_string(NotificationCenter::kKeepPerUser + 4));
 }
 
+TEST_F(NotificationTest, SessionAnomaliesNeverPushOutUnreadAlertsOfOtherKinds) {
+  const NotificationDraft budget{"system", "预算告警", "90%", "budget_alert"};
+  const NotificationDraft anomaly{"system", "会话异常", "admin 连续 5 次密码登录失败",
+                                  "session_anomaly"};
+  for (std::size_t i = 0; i < NotificationCenter::kKeepPerUser; ++i) {
+    center.notify_user("u1", budget, now_ms + static_cast<std::int64_t>(i));
+  }
+  auto budget_alerts = [&] {
+    std::size_t unread = 0;
+    auto listed = center.list("u1", {"", true, 2000, 0});
+    for (const auto& n : listed["data"]) {
+      unread += n["title"] == budget.title ? 1U : 0U;
+    }
+    return unread;
+  };
+  std::int64_t later = now_ms + 10'000;
+  center.notify_user("u1", anomaly, later++);
+  EXPECT_EQ(budget_alerts(), NotificationCenter::kKeepPerUser) << "the notice itself gave way";
+
+  // What was read may go; then notices only replace one another.
+  std::string oldest = center.list("u1", {"", false, 2000, 0})["data"].back()["id"];
+  ASSERT_TRUE(center.mark_read("u1", oldest));
+  for (int i = 0; i < 3; ++i) {
+    center.notify_user("u1", anomaly, later++);
+  }
+  EXPECT_EQ(budget_alerts(), NotificationCenter::kKeepPerUser - 1);
+  EXPECT_EQ(center.list("u1", {"", false, 2000, 0})["total"], NotificationCenter::kKeepPerUser);
+  EXPECT_EQ(center.unread_count("u1"), NotificationCenter::kKeepPerUser) << "one notice kept";
+
+  // Other alerts keep the plain rule: the oldest goes.
+  center.notify_user("u1", budget, later++);
+  EXPECT_EQ(center.list("u1", {"", false, 2000, 0})["total"], NotificationCenter::kKeepPerUser);
+}
+
 TEST(EventHub, NoCallAfterUnsubscribeAndOthersStillGetEvents) {
   InProcessEventHub hub;
   int first = 0;

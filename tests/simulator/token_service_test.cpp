@@ -124,6 +124,41 @@ TEST_F(TokenServiceTest, RefreshTokenReusedWithinTheGraceIsOnlyRefused) {
       tokens.refresh((*winner)["refresh_token"].get<std::string>(), "ent-demo").has_value());
 }
 
+TEST_F(TokenServiceTest, EachAccountHoldsABoundedNumberOfRefreshTokens) {
+  TokenService bounded{accounts, JwtSigner("unit-test-secret-123"), {60, 3600, 30, 3}, clock};
+  std::vector<std::string> issued;
+  for (int i = 0; i < 5; ++i) {
+    issued.push_back(bounded.issue(admin(), "sid-" + std::to_string(i))["refresh_token"]);
+    now_ms += 1000;
+  }
+  std::string other =
+      bounded.issue(*accounts.account("ent-demo", "operator"), "sid-op")["refresh_token"];
+  EXPECT_EQ(bounded.live_refresh_tokens(), 4U);
+  // The ones that expire first gave way.
+  EXPECT_FALSE(bounded.refresh(issued[0], "").has_value());
+  EXPECT_FALSE(bounded.refresh(issued[1], "").has_value());
+  EXPECT_TRUE(bounded.refresh(issued[4], "").has_value());
+  EXPECT_TRUE(bounded.refresh(other, "").has_value()) << "another account's are its own";
+}
+
+TEST_F(TokenServiceTest, ExpiredTokensArePrunedAndEndedSessionsForgotten) {
+  std::string early = tokens.issue(admin(), "sid-early")["refresh_token"];
+  now_ms += 1800 * 1000;
+  std::string late = tokens.issue(admin(), "sid-late")["refresh_token"];
+  auto used = tokens.refresh(late, "");
+  ASSERT_TRUE(used.has_value());
+  EXPECT_EQ(tokens.session_of_refresh_token(late), "sid-late") << "a used token still names it";
+  now_ms += 1800 * 1000;  // the early grant's lifetime is over; the late one lives on
+  tokens.issue(admin(), "sid-next");
+  EXPECT_EQ(tokens.session_of_refresh_token(early), std::nullopt);
+  EXPECT_FALSE(tokens.knows_session("sid-early"));
+  EXPECT_TRUE(tokens.knows_session("sid-late"));
+  tokens.revoke_session("sid-late");
+  EXPECT_FALSE(tokens.knows_session("sid-late"));
+  EXPECT_FALSE(tokens.refresh((*used)["refresh_token"].get<std::string>(), "").has_value());
+  EXPECT_EQ(tokens.live_refresh_tokens(), 1U);
+}
+
 TEST(TicketStore, TicketIsTakenOnceAndOnlyBeforeItExpires) {
   std::int64_t now = 1000;
   TicketStore<std::string> store([&] { return now; }, 500);

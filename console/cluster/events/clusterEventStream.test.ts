@@ -22,14 +22,15 @@ class FakeSource {
   }
 }
 
-function open(getToken: () => Promise<string | null | undefined>, handler = vi.fn<(e: ClusterEvent) => void>()) {
+function open(getTicket: () => Promise<string | null | undefined>, handler = vi.fn<(e: ClusterEvent) => void>()) {
   FakeSource.opened = [];
   let current = handler;
   const close = openClusterEventStream({
     baseUrl: "http://127.0.0.1:4200/api/v1/",
-    getToken,
+    getTicket,
     currentHandler: () => current,
     createSource: (url) => new FakeSource(url) as unknown as EventSource,
+    reconnectDelayMs: 0,
   });
   return { close, setHandler: (h: typeof handler) => (current = h), handler };
 }
@@ -37,12 +38,10 @@ function open(getToken: () => Promise<string | null | undefined>, handler = vi.f
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 describe("openClusterEventStream", () => {
-  it("opens against the events path with the token percent-encoded", async () => {
-    open(() => Promise.resolve("a+b/c=="));
+  it("opens against the events path with a ticket, never a token", async () => {
+    open(() => Promise.resolve("a+b/c"));
     await flush();
-    expect(FakeSource.opened.map((s) => s.url)).toEqual([
-      "http://127.0.0.1:4200/api/v1/buyer/cluster/events?access_token=a%2Bb%2Fc%3D%3D",
-    ]);
+    expect(FakeSource.opened.map((s) => s.url)).toEqual(["http://127.0.0.1:4200/api/v1/buyer/cluster/events?ticket=a%2Bb%2Fc"]);
     expect([...FakeSource.opened[0]!.listeners.keys()]).toEqual([
       "task.dispatched",
       "task.completed",
@@ -56,14 +55,14 @@ describe("openClusterEventStream", () => {
 
   it.each([
     ["signed out", () => Promise.resolve(null)],
-    ["token request failed", () => Promise.reject(new Error("refresh failed"))],
-  ])("makes no connection when %s", async (_, getToken) => {
-    open(getToken);
+    ["ticket request failed", () => Promise.reject(new Error("refresh failed"))],
+  ])("makes no connection when %s", async (_, getTicket) => {
+    open(getTicket);
     await flush();
     expect(FakeSource.opened).toHaveLength(0);
   });
 
-  it("makes no connection when closed before the token arrives, and closes an open one", async () => {
+  it("makes no connection when closed before the ticket arrives, and closes an open one", async () => {
     let release: (token: string) => void = () => {};
     const { close } = open(() => new Promise((resolve) => (release = resolve)));
     close();
@@ -98,5 +97,34 @@ describe("openClusterEventStream", () => {
     expect(handler).toHaveBeenCalledTimes(1);
     expect(next).toHaveBeenCalledWith({ type: "task.completed", data: {} });
     expect(FakeSource.opened).toHaveLength(1);
+  });
+
+  // A ticket opens the stream once: the event source's own retry with the same address
+  // would be refused, so a dropped stream comes back with a new ticket.
+  it("opens a dropped stream again with a new ticket, and stops when none is given", async () => {
+    const tickets = ["t1", "t2", null];
+    const getTicket = vi.fn(() => Promise.resolve(tickets.shift()));
+    open(getTicket);
+    await flush();
+    FakeSource.opened[0]!.onerror?.();
+    expect(FakeSource.opened[0]!.closed).toBe(true);
+    await flush();
+    await flush();
+    expect(FakeSource.opened.map((s) => s.url.split("?")[1])).toEqual(["ticket=t1", "ticket=t2"]);
+    FakeSource.opened[1]!.onerror?.();
+    await flush();
+    await flush();
+    expect(getTicket).toHaveBeenCalledTimes(3);
+    expect(FakeSource.opened).toHaveLength(2);
+  });
+
+  it("does not come back once closed", async () => {
+    const getTicket = vi.fn(() => Promise.resolve("t"));
+    const { close } = open(getTicket);
+    await flush();
+    close();
+    FakeSource.opened[0]!.onerror?.();
+    await flush();
+    expect(getTicket).toHaveBeenCalledTimes(1);
   });
 });

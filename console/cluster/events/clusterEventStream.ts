@@ -3,41 +3,57 @@ import { CLUSTER_EVENT_NAMES, type ClusterEvent, parseEventData } from "./cluste
 export interface EventStreamOptions {
   /** The control-plane base, ending in "/api/v1". */
   baseUrl: string;
-  /** Resolves with a token that will not expire in the next minute, or nothing when signed out. */
-  getToken: () => Promise<string | null | undefined>;
+  /** Resolves with a fresh single-use stream ticket, or nothing when signed out or refused. */
+  getTicket: () => Promise<string | null | undefined>;
   /** Read on every event, so the caller may swap handlers without reconnecting. */
   currentHandler: () => (event: ClusterEvent) => void;
   createSource?: (url: string) => EventSource;
+  /** Wait before a dropped stream is opened again with a new ticket. */
+  reconnectDelayMs?: number;
 }
+
+const RECONNECT_DELAY_MS = 5_000;
 
 /**
  * Opens a subscription to the cluster's event stream and returns the function that closes it.
- * The token is fetched once; a close that comes while it is awaited prevents the connection.
+ * A ticket opens the stream once, so the event source's own reconnect (same address) cannot
+ * work: after a drop the subscription opens a new stream with a new ticket, and stops when
+ * none is given. A close that comes while a ticket is awaited prevents the connection.
  */
 export function openClusterEventStream(options: EventStreamOptions): () => void {
   const createSource = options.createSource ?? ((url) => new EventSource(url, { withCredentials: true }));
+  const base = options.baseUrl.replace(/\/+$/, "");
   let closed = false;
   let source: EventSource | undefined;
+  let retry: ReturnType<typeof setTimeout> | undefined;
 
-  void options
-    .getToken()
-    .catch(() => undefined)
-    .then((token) => {
-      if (closed || !token) return;
-      const base = options.baseUrl.replace(/\/+$/, "");
-      source = createSource(`${base}/buyer/cluster/events?access_token=${encodeURIComponent(token)}`);
-      // The event source reconnects by itself after a drop; nothing is shown either way.
-      source.onerror = () => {};
-      for (const name of CLUSTER_EVENT_NAMES) {
-        source.addEventListener(name, (message) => {
-          const parsed = parseEventData((message as MessageEvent<string>).data);
-          if (parsed) options.currentHandler()({ type: name, data: parsed.data });
-        });
-      }
-    });
+  const connect = () => {
+    void options
+      .getTicket()
+      .catch(() => undefined)
+      .then((ticket) => {
+        if (closed || !ticket) return;
+        const opened = createSource(`${base}/buyer/cluster/events?ticket=${encodeURIComponent(ticket)}`);
+        source = opened;
+        // Nothing is shown either way; the views poll as well.
+        opened.onerror = () => {
+          opened.close();
+          if (closed || source !== opened) return;
+          retry = setTimeout(connect, options.reconnectDelayMs ?? RECONNECT_DELAY_MS);
+        };
+        for (const name of CLUSTER_EVENT_NAMES) {
+          opened.addEventListener(name, (message) => {
+            const parsed = parseEventData((message as MessageEvent<string>).data);
+            if (parsed) options.currentHandler()({ type: name, data: parsed.data });
+          });
+        }
+      });
+  };
+  connect();
 
   return () => {
     closed = true;
+    clearTimeout(retry);
     source?.close();
   };
 }

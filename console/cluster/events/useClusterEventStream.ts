@@ -1,8 +1,8 @@
 import { useEffect, useRef } from "react";
 import type { ClusterEvent } from "./clusterEvents";
 import { openClusterEventStream } from "./clusterEventStream";
+import { requestStreamTicket } from "./streamTicket";
 import { API_BASE } from "../../frame/api";
-import { freshAccessToken } from "../../frame/auth/refreshSchedule";
 
 /**
  * Subscribes the calling view to the cluster's live events while it is shown and
@@ -19,7 +19,7 @@ export function useClusterEventStream(handler: (event: ClusterEvent) => void, en
     return openClusterEventStream({
       // The stream goes to the configured control plane, like every other request.
       baseUrl: API_BASE,
-      getToken: freshAccessToken,
+      getTicket: () => requestStreamTicket(API_BASE),
       currentHandler: () => handlerRef.current,
     });
   }, [enabled]);

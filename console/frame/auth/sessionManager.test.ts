@@ -237,6 +237,8 @@ describe("password sign-in", () => {
   test.each([
     ["server message", json(401, { message: "密码错误" }), "密码错误"],
     ["no message", new Response("oops", { status: 500 }), LOGIN_REFUSED],
+    ["too many attempts, the server's text", json(429, { message: "登录尝试过于频繁，请 42 秒后再试" }), "登录尝试过于频繁，请 42 秒后再试"],
+    ["too many attempts, no text", new Response("", { status: 429, headers: { "Retry-After": "60" } }), "登录尝试过于频繁，请 60 秒后再试"],
     ["no application scope", json(200, { ...tokenResponse(makeTokens("u", "o")), scopes: ["buyer:cluster:read"] }), "当前账号未获授权使用此应用，请联系管理员单独授权。"],
   ])("%s", async (_name, response, message) => {
     fetchMock.mockResolvedValueOnce(response);
@@ -254,13 +256,18 @@ describe("password sign-in", () => {
 
 describe("sign-out", () => {
   test("clears the store first, then the page, posts logout and loads the sign-in page", async () => {
-    storeTokens(makeTokens("u1", "o1"));
+    const tokens = makeTokens("u1", "o1");
+    storeTokens(tokens);
     await pendingShellWrite();
     fetchMock.mockResolvedValueOnce(new Response(null, { status: 204 }));
     await signOut();
     expect(shell.store?.loggedOut).toBe(true);
     expect(readStoredTokens()).toBeNull();
     expect(requestsTo("/auth/logout")).toHaveLength(1);
+    // The server ends the sign-in that the tokens name, whether or not its cookie comes along.
+    const [, init] = requestsTo("/auth/logout")[0]!;
+    expect(new Headers(init?.headers).get("Authorization")).toBe(`Bearer ${tokens.accessToken}`);
+    expect(JSON.parse(String(init?.body))).toEqual({ refreshToken: tokens.refreshToken });
     expect(pageNavigator.load).toHaveBeenCalledWith("/login");
   });
 

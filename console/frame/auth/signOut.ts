@@ -1,27 +1,25 @@
-import { sessionApiBase } from "../api/apiBase";
 import { pageNavigator } from "../app/pageNavigation";
 import { isDevAuthEnabled } from "./devSwitch";
+import { endServerSignIn } from "./endServerSignIn";
 import { queueShellCommand } from "./shellCommands";
 import { bumpSessionGeneration, sessionGeneration } from "./sessionGeneration";
-import { clearLocalSession } from "./sessionStore";
-import { removeItem, StorageKeys } from "./storage";
+import { clearLocalSession, readStoredTokens } from "./sessionStore";
+import { readItem, removeItem, StorageKeys } from "./storage";
 
 /** Signs out everywhere (shell store first); `null` stays on the current page. */
 export async function signOut(redirectTo: string | null = "/login", base?: string): Promise<void> {
   const started = bumpSessionGeneration();
   await queueShellCommand("clear_session_credential");
   if (started !== sessionGeneration()) return;
+  // What names the sign-in to the server, taken before the page forgets it.
+  const stored = readStoredTokens();
+  const accessToken = stored?.accessToken || null;
+  const refreshToken = stored?.refreshToken || readItem("local", StorageKeys.refreshToken);
   clearLocalSession();
   const cleared = sessionGeneration();
   removeItem("local", StorageKeys.orgId);
   removeItem("local", StorageKeys.refreshToken);
   if (cleared !== sessionGeneration()) return;
-  if (!isDevAuthEnabled()) {
-    try {
-      await fetch(`${sessionApiBase(base)}/auth/logout`, { method: "POST", credentials: "include" });
-    } catch {
-      // The server forgets the session on its own; the page is signed out already.
-    }
-  }
+  if (!isDevAuthEnabled()) await endServerSignIn(accessToken, refreshToken, base);
   if (redirectTo && cleared === sessionGeneration()) pageNavigator.load(redirectTo);
 }

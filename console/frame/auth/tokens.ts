@@ -56,6 +56,8 @@ export interface TokenResponse {
   scopes?: string[];
   email?: string;
   enterprise_id?: string;
+  /** The company's name, on sign-ins by ticket. */
+  company_name?: string;
   message?: string;
 }
 

@@ -135,8 +135,8 @@ export function LoginScreen() {
     }
     setError("");
     setSsoPending(provider);
-    rememberSsoStart(provider);
-    const query = new URLSearchParams({ returnTo: window.location.origin, slug, app: "buyer-cluster" });
+    const state = rememberSsoStart(provider);
+    const query = new URLSearchParams({ returnTo: window.location.origin, slug, app: "buyer-cluster", state });
     pageNavigator.load(`${API_BASE}/auth/sso/${provider}/authorize?${query.toString()}`);
   };
 

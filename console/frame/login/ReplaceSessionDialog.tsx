@@ -1,18 +1,29 @@
 import { Button, Modal, ModalBody, ModalContent, ModalFooter } from "@heroui/react";
-export const REPLACE_SESSION_QUESTION = "用 SSO 结果替换当前登录账号?";
+import type { SignInQuestion } from "./signInQuestions";
 
 /** The question itself; fetched only when a sign-in first needs it (see ReplaceSessionQuestion). */
-export default function ReplaceSessionDialog({ open, onAnswer }: { open: boolean; onAnswer: (replace: boolean) => void }) {
+export default function ReplaceSessionDialog({
+  open,
+  question,
+  onAnswer,
+}: {
+  open: boolean;
+  question: SignInQuestion;
+  onAnswer: (take: boolean) => void;
+}) {
   return (
     <Modal isOpen={open} onClose={() => onAnswer(false)} isDismissable={false} hideCloseButton size="sm">
-      <ModalContent role="alertdialog" aria-label={REPLACE_SESSION_QUESTION}>
-        <ModalBody className="pt-6 text-sm">{REPLACE_SESSION_QUESTION}</ModalBody>
+      <ModalContent role="alertdialog" aria-label={question.text}>
+        <ModalBody className="pt-6 text-sm">
+          <p>{question.text}</p>
+          {question.detail ? <p className="font-medium">{question.detail}</p> : null}
+        </ModalBody>
         <ModalFooter>
           <Button variant="flat" autoFocus onPress={() => onAnswer(false)}>
             取消
           </Button>
           <Button color="danger" onPress={() => onAnswer(true)}>
-            替换
+            {question.confirm}
           </Button>
         </ModalFooter>
       </ModalContent>

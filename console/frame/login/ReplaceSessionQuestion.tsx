@@ -1,17 +1,22 @@
 import { lazy, Suspense, useCallback, useEffect, useRef, useState, type ReactElement } from "react";
+import type { SignInQuestion } from "./signInQuestions";
 
 // Few sign-ins ever ask, so the dialog's code comes with the first question.
 const loadDialog = () => import("./ReplaceSessionDialog");
 const ReplaceSessionDialog = lazy(loadDialog);
 
 /**
- * Asks whether a sign-in that nobody requested in this page may replace the signed-in
- * account. `ask` resolves with the answer; closing the dialog or leaving the screen counts
- * as 取消, so nothing is replaced without an explicit 替换. A question that cannot be shown
- * (its code could not be fetched) counts as 取消 too.
+ * Asks whether a sign-in that nobody requested in this page may be taken (replacing the
+ * signed-in account, if any). `ask` resolves with the answer; closing the dialog or leaving
+ * the screen counts as 取消, so nothing is taken without an explicit yes. A question that
+ * cannot be shown (its code could not be fetched) counts as 取消 too.
  */
-export function useReplaceSessionQuestion(): { ask: () => Promise<boolean>; dialog: ReactElement | null } {
+export function useReplaceSessionQuestion(): {
+  ask: (question: SignInQuestion) => Promise<boolean>;
+  dialog: ReactElement | null;
+} {
   const [open, setOpen] = useState(false);
+  const [question, setQuestion] = useState<SignInQuestion | null>(null);
   const [loaded, setLoaded] = useState(false);
   const pending = useRef<((replace: boolean) => void) | null>(null);
 
@@ -22,8 +27,10 @@ export function useReplaceSessionQuestion(): { ask: () => Promise<boolean>; dial
     resolve?.(replace);
   }, []);
 
-  const ask = useCallback(() => {
+  const ask = useCallback(
+    (asked: SignInQuestion) => {
     pending.current?.(false);
+    setQuestion(asked);
     const answered = new Promise<boolean>((resolve) => {
       pending.current = resolve;
     });
@@ -41,7 +48,9 @@ export function useReplaceSessionQuestion(): { ask: () => Promise<boolean>; dial
       },
     );
     return answered;
-  }, [answer]);
+    },
+    [answer],
+  );
 
   useEffect(
     () => () => {
@@ -51,9 +60,9 @@ export function useReplaceSessionQuestion(): { ask: () => Promise<boolean>; dial
     [],
   );
 
-  const dialog = loaded ? (
+  const dialog = loaded && question ? (
     <Suspense fallback={null}>
-      <ReplaceSessionDialog open={open} onAnswer={answer} />
+      <ReplaceSessionDialog open={open} question={question} onAnswer={answer} />
     </Suspense>
   ) : null;
   return { ask, dialog };

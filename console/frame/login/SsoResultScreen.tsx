@@ -7,7 +7,9 @@ import { readStoredTokens } from "../auth/sessionStore";
 import { pendingShellWrite } from "../auth/shellCommands";
 import { useReplaceSessionQuestion } from "./ReplaceSessionQuestion";
 import { SSO_PROCESSING, SsoResultFrame, ssoResultColours, usePrefersDark } from "./SsoResultFrame";
-import { ssoDisplayName } from "./ssoDisplayName";
+import { endServerSignIn } from "../auth/endServerSignIn";
+import { ssoResultQuestion } from "./signInQuestions";
+import { ssoCompanyName, ssoDisplayName } from "./ssoDisplayName";
 import { exchangeSsoTicket } from "./ssoExchange";
 import { isSuccessReason, SSO_FAILED, ssoReasonText } from "./ssoProviders";
 import { acceptSsoResult, isRequestedSsoResult } from "./ssoStart";
@@ -23,11 +25,12 @@ export function SsoResultScreen() {
   const reason = params.get("reason") ?? "";
   const ticket = params.get("ticket") ?? "";
   const email = params.get("email") ?? "";
+  const nonce = params.get("state") ?? "";
   const returnTo = inAppPath(params.get("returnTo"));
   const [state, setState] = useState<ScreenState>({ kind: "processing" });
   const dark = usePrefersDark();
   const navigate = useNavigate();
-  const { ask: askReplace, dialog: replaceQuestion } = useReplaceSessionQuestion();
+  const { ask: askQuestion, dialog: question } = useReplaceSessionQuestion();
 
   useEffect(() => {
     let open = true;
@@ -41,23 +44,25 @@ export function SsoResultScreen() {
     }
     setState({ kind: "processing" });
     void (async () => {
-      // A result this page did not ask for may be a stranger's ticket: it replaces a signed-in
-      // account only when the operator says so, and the ticket is not spent otherwise.
-      const requested = isRequestedSsoResult(ticket);
-      if (!requested && readStoredTokens()) {
-        const replace = await askReplace();
-        if (!open) return;
-        if (!replace) {
-          navigate("/", { replace: true });
-          return;
-        }
-        acceptSsoResult(ticket);
-      }
+      const requested = isRequestedSsoResult(ticket, nonce);
       const outcome = await exchangeSsoTicket(ticket);
       if (!open) return;
       if (!outcome.ok) {
         setState({ kind: "error", text: outcome.error || SSO_FAILED });
         return;
+      }
+      // A result this window did not ask for may be a stranger's ticket: its tokens are
+      // kept nowhere until the operator, told whose sign-in it is, says to take it.
+      if (!requested) {
+        const who = { email: ssoDisplayName(outcome.response), company: ssoCompanyName(outcome.response) };
+        const take = await askQuestion(ssoResultQuestion(who, readStoredTokens() !== null));
+        if (!take) {
+          void endServerSignIn(outcome.response.access_token ?? null, outcome.response.refresh_token ?? null);
+          if (open) navigate("/", { replace: true });
+          return;
+        }
+        if (!open) return;
+        acceptSsoResult(ticket);
       }
       const body = outcome.response;
       try {
@@ -86,7 +91,7 @@ export function SsoResultScreen() {
     return () => {
       open = false;
     };
-  }, [ok, reason, ticket, returnTo, askReplace, navigate]);
+  }, [ok, reason, ticket, nonce, returnTo, askQuestion, navigate]);
 
   const colours = ssoResultColours(dark);
   const button = {
@@ -100,7 +105,7 @@ export function SsoResultScreen() {
   } as const;
 
   return (
-    <SsoResultFrame dark={dark} after={replaceQuestion}>
+    <SsoResultFrame dark={dark} after={question}>
       {state.kind === "processing" ? <p>{SSO_PROCESSING}</p> : null}
       {state.kind === "error" ? (
         <>

@@ -4,14 +4,17 @@ import { assertProductScopes } from "../auth/productScopes";
 import { bumpSessionGeneration, sessionGeneration } from "../auth/sessionGeneration";
 import { readShellGuard } from "../auth/shellGuard";
 import { storeTokens, writeShellSession } from "../auth/sessionStore";
+import { endServerSignIn } from "../auth/endServerSignIn";
 import { deriveUserKey, type AuthTokens, type TokenResponse } from "../auth/tokens";
+import { launcherTicketQuestion, type SignInQuestion } from "./signInQuestions";
+import { ssoCompanyName, ssoDisplayName } from "./ssoDisplayName";
 
 /**
  * Exchanges a launcher ticket for a session; resolves with whether a session was taken.
- * Tokens of another identity than the stored one replace it only when `confirmReplace`
- * (the operator) agrees.
+ * Tokens of another identity than the stored one, or any tokens while the shared store has
+ * never held a session, are taken only when `confirm` (the operator) agrees.
  */
-export async function exchangeLauncherTicket(ticket: string, confirmReplace?: () => Promise<boolean>): Promise<boolean> {
+export async function exchangeLauncherTicket(ticket: string, confirm?: (question: SignInQuestion) => Promise<boolean>): Promise<boolean> {
   try {
     const generation = bumpSessionGeneration();
     let guard;
@@ -41,10 +44,16 @@ export async function exchangeLauncherTicket(ticket: string, confirmReplace?: ()
       scopes: Array.isArray(body.scopes) ? body.scopes : [],
     };
     assertProductScopes(tokens.scopes, productId);
-    // A handoff replaces another identity's session in the shared store only on the operator's word:
-    // anyone can open a ticket link.
-    if (guard?.userKey && guard.userKey !== deriveUserKey(tokens.accessToken, tokens.orgId)) {
-      if (!confirmReplace || !(await confirmReplace())) return false;
+    // Anyone can open a ticket link: a handoff replaces another identity's session in the
+    // shared store, or signs a store that never held one in (and every local tool with it),
+    // only on the operator's word.
+    const replacing = Boolean(guard?.userKey) && guard?.userKey !== deriveUserKey(tokens.accessToken, tokens.orgId);
+    if (replacing || !guard?.userKey) {
+      const who = { email: ssoDisplayName(body), company: ssoCompanyName(body) };
+      if (!confirm || !(await confirm(launcherTicketQuestion(who, replacing)))) {
+        void endServerSignIn(tokens.accessToken, tokens.refreshToken);
+        return false;
+      }
       if (generation !== sessionGeneration()) return false;
     }
 

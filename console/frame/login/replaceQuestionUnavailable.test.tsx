@@ -11,7 +11,7 @@ test("a question that cannot be shown counts as 取消: nothing is replaced", as
   const { result } = renderHook(() => useReplaceSessionQuestion());
   let answer: Promise<boolean> = Promise.resolve(true);
   act(() => {
-    answer = result.current.ask();
+    answer = result.current.ask({ text: "使用 SSO 结果登录为 a@b(c)?", confirm: "登录" });
   });
   await expect(answer).resolves.toBe(false);
   expect(result.current.dialog).toBeNull();

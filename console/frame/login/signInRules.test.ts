@@ -127,16 +127,30 @@ describe("launcher handoff", () => {
     ...extra,
   });
 
-  test("takes the session into an empty store and the page", async () => {
-    fetchMock.mockResolvedValueOnce(json(200, handoffBody("u1", "o1", { expires_at: Date.now() + 600_000 })));
-    await expect(exchangeLauncherTicket("a".repeat(40))).resolves.toBe(true);
-    expect(readStoredTokens()?.orgId).toBe("o1");
-    expect(shell.commandCalls("write_session_credential")[0]?.["expectedSession"]).toEqual({
-      accessToken: null,
-      refreshToken: null,
-      userKey: null,
-      updatedAt: null,
-    });
+  // An empty store has no identity to compare with: anyone's ticket would sign it (and every
+  // local tool reading it) in, so the operator is asked, with the account named.
+  test.each([
+    ["取消", false],
+    ["登录", true],
+  ])("into a store that never held a session only on the operator's word; %s decides", async (_answer, take) => {
+    const body = handoffBody("u1", "o1", { expires_at: Date.now() + 600_000, email: "u1@o1.test", company_name: "O1 公司" });
+    fetchMock.mockResolvedValueOnce(json(200, body));
+    const confirm = vi.fn(async () => take);
+    await expect(exchangeLauncherTicket("a".repeat(40), confirm)).resolves.toBe(take);
+    expect(confirm).toHaveBeenCalledWith({ text: "使用启动票据登录为 u1@o1.test(O1 公司)?", confirm: "登录" });
+    expect(readStoredTokens()?.orgId ?? null).toBe(take ? "o1" : null);
+    expect(shell.commandCalls("write_session_credential")).toHaveLength(take ? 1 : 0);
+    if (take) {
+      expect(shell.commandCalls("write_session_credential")[0]?.["expectedSession"]).toEqual({
+        accessToken: null,
+        refreshToken: null,
+        userKey: null,
+        updatedAt: null,
+      });
+    } else {
+      const logout = fetchMock.mock.calls.find(([url]) => String(url).endsWith("/auth/logout"));
+      expect(JSON.parse(String(logout?.[1]?.body))).toEqual({ refreshToken: body.refresh_token });
+    }
   });
 
   test("refuses tokens of another user than the one in the store", async () => {

@@ -14,3 +14,8 @@ export function ssoDisplayName(body: TokenResponse): string {
     claimText(body.id_token, "email")
   );
 }
+
+/** The company a sign-in belongs to, as the server names it. */
+export function ssoCompanyName(body: TokenResponse): string {
+  return body.company_name?.trim() || body.enterprise_id || body.org_id || "";
+}

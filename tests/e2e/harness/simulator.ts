@@ -16,6 +16,11 @@ export interface RunningSimulator {
   control<T = unknown>(method: string, path: string, body?: unknown): Promise<T>;
   /** Mints a launcher ticket for an account (simulator-only endpoint). */
   mintLauncherTicket(company: string, username: string): Promise<string>;
+  /**
+   * Signs in on the SSO provider page as `mailbox` (with the demo password) outside any
+   * browser and answers the result query the console would be sent, as someone else obtains it.
+   */
+  ssoResultQuery(company: string, mailbox: string): Promise<string>;
   stop(): Promise<void>;
 }
 
@@ -76,6 +81,19 @@ export async function startSimulator(extraArgs: string[] = [], startTimeoutMs = 
     async mintLauncherTicket(company, username) {
       const { ticket } = await control<{ ticket: string }>("POST", "/launcher-tickets", { company, username });
       return ticket;
+    },
+    async ssoResultQuery(company, mailbox) {
+      const form = new URLSearchParams({ returnTo: baseUrl, slug: company, app: "buyer-cluster", mailbox, password: DEMO_PASSWORD });
+      const signedIn = await fetch(`${baseUrl}/api/v1/auth/sso/feishu/authorize`, {
+        method: "POST",
+        headers: { "Content-Type": "application/x-www-form-urlencoded" },
+        body: form.toString(),
+        redirect: "manual",
+      });
+      const callback = await fetch(`${baseUrl}${signedIn.headers.get("location") ?? ""}`, { redirect: "manual" });
+      const result = callback.headers.get("location");
+      if (!result) throw new Error(`SSO sign-in as ${mailbox}: HTTP ${signedIn.status}, ${callback.status}`);
+      return new URL(result).search.slice(1);
     },
     async stop() {
       if (child.exitCode === null && child.signalCode === null) {
