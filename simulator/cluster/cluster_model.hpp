@@ -80,9 +80,19 @@ struct CertHealth {
 constexpr double kRatePerNodeHour = 0.12;
 constexpr Millis kScoreWindow = 15 * kMinute;
 
+// What a new cluster starts with: a named scenario ("demo", "empty", "large"), optionally
+// with another number of nodes than the scenario's own.
+struct Scenario {
+  std::string name;
+  std::optional<int> nodes;
+  Scenario(const char* scenario_name) : name(scenario_name) {}  // NOLINT: a name is a scenario
+  Scenario(std::string scenario_name, std::optional<int> node_count = std::nullopt)
+      : name(std::move(scenario_name)), nodes(node_count) {}
+};
+
 class ClusterModel {
  public:
-  ClusterModel(std::string org_id, const std::string& scenario, std::uint64_t seed, Millis now);
+  ClusterModel(std::string org_id, const Scenario& scenario, std::uint64_t seed, Millis now);
 
   // Runs simulated time forward to `now` and returns what happened, in order.
   std::vector<ModelEvent> advance(Millis now);

@@ -19,13 +19,13 @@ struct OrgCluster {
   std::mutex mutex;
   ClusterModel model;
 
-  OrgCluster(const std::string& org_id, const std::string& scenario, std::uint64_t seed, Millis now)
+  OrgCluster(const std::string& org_id, const Scenario& scenario, std::uint64_t seed, Millis now)
       : model(org_id, scenario, seed, now) {}
 };
 
 class ClusterRegistry {
  public:
-  ClusterRegistry(std::string scenario, std::uint64_t seed, std::function<Millis()> clock);
+  ClusterRegistry(Scenario scenario, std::uint64_t seed, std::function<Millis()> clock);
 
   // The organisation's cluster; an organisation seen for the first time gets a new one.
   OrgCluster& get(const std::string& org_id);
@@ -40,7 +40,7 @@ class ClusterRegistry {
   }
 
  private:
-  std::string scenario_;
+  Scenario scenario_;
   std::uint64_t seed_;
   std::function<Millis()> clock_;
   mutable std::shared_mutex mutex_;

@@ -49,7 +49,7 @@ struct ClusterService::Impl {
       : options(std::move(opts)),
         events(hub),
         clock(options.speed),
-        clusters(options.scenario, options.seed, [this] { return clock.now(); }),
+        clusters({options.scenario, options.nodes}, options.seed, [this] { return clock.now(); }),
         context{clusters, signer, options.public_base_url, clock.now() + kLocalCertLifetime} {
     if (options.scenario != "demo" && options.scenario != "empty" && options.scenario != "large") {
       throw std::invalid_argument("unknown cluster scenario: " + options.scenario);

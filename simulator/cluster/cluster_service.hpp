@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct ClusterOptions {
   double speed = 1.0;                // simulated time runs this many times faster
   std::vector<std::string> org_ids;  // one independent cluster per organisation
   std::string public_base_url;       // e.g. "http://127.0.0.1:4200" — for artifact downloads
+  std::optional<int> nodes = std::nullopt;  // the scenario starts with this many nodes instead
 };
 
 class ClusterService {
