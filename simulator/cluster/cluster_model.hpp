@@ -210,6 +210,8 @@ class ClusterModel {
   // Decides whether the deployment phase now ending fails; marks the machine when it does.
   bool deployment_failed(Vm& vm, std::string_view ending_phase);
   void autoscale_tick();
+  // Machines being set up whose node has not registered yet.
+  std::size_t nodes_on_the_way() const;
   // Scale-up steps of the autoscaler.
   void order_nodes(int count);
   std::string growth_region() const;
