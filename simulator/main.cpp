@@ -131,8 +131,7 @@ int run(const sim::SimOptions& options) {
     org_ids.push_back(company.org_id);
   }
   sim::ClusterService cluster(
-      {options.scenario, options.seed, options.speed, org_ids, public_url, options.nodes},
-                              hub);
+      {options.scenario, options.seed, options.speed, org_ids, public_url, options.nodes}, hub);
   cluster.register_routes(api_routes);
   auto cluster_control = [&cluster](const nlohmann::json& request) {
     return cluster.control(request);

@@ -20,12 +20,12 @@ struct IntRange {
 };
 
 struct ClusterLimits {
-  IntRange vm_count;        // machines in one order
-  IntRange capacity;        // browser instances a node may hold
-  IntRange min_instances;   // instances a node keeps warm
-  IntRange target_idle;     // idle instances aimed for
-  IntRange idle_reap_ms;    // idle time before an instance is reaped
-  IntRange min_nodes;       // autoscaler bounds
+  IntRange vm_count;       // machines in one order
+  IntRange capacity;       // browser instances a node may hold
+  IntRange min_instances;  // instances a node keeps warm
+  IntRange target_idle;    // idle instances aimed for
+  IntRange idle_reap_ms;   // idle time before an instance is reaped
+  IntRange min_nodes;      // autoscaler bounds
   IntRange max_nodes;
   IntRange scale_up_queue_depth;
   IntRange bulk_enrol_ids;  // machines in one bulk enrolment

@@ -2,12 +2,14 @@
 // The clusters of all organisations, each behind its own lock. Request handlers and the
 // simulated-time thread meet here.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,17 @@
 
 namespace tarvel::sim::cluster {
 
+// How long a request waits for an organisation's cluster before it is answered as busy.
+constexpr auto kRequestLockWait = std::chrono::milliseconds(1500);
+
+// The cluster stayed locked (by a long tick) for longer than a request waits.
+class ClusterBusy : public std::runtime_error {
+ public:
+  ClusterBusy() : std::runtime_error("集群正忙,请稍后重试") {}
+};
+
 struct OrgCluster {
-  std::mutex mutex;
+  std::timed_mutex mutex;
   ClusterModel model;
 
   OrgCluster(const std::string& org_id, const Scenario& scenario, std::uint64_t seed, Millis now)
@@ -31,9 +42,22 @@ class ClusterRegistry {
   OrgCluster& get(const std::string& org_id);
   std::vector<std::string> org_ids() const;
 
-  // Runs `fn` on the organisation's model with its lock held; keep `fn` short.
+  // Runs `fn` on the organisation's model with its lock held; keep `fn` short. Waits at most
+  // `kRequestLockWait` for the lock and then throws ClusterBusy: a request never waits
+  // without limit behind a slow tick, so the I/O threads stay free for other routes and for
+  // shutting down.
   template <typename Fn>
   auto with(const std::string& org_id, Fn&& fn) {
+    OrgCluster& cluster = get(org_id);
+    std::unique_lock lock(cluster.mutex, std::defer_lock);
+    if (!lock.try_lock_for(kRequestLockWait))
+      throw ClusterBusy();
+    return std::forward<Fn>(fn)(cluster.model);
+  }
+
+  // As `with`, waiting as long as it takes; for simulated time, which must not skip a turn.
+  template <typename Fn>
+  auto with_waiting(const std::string& org_id, Fn&& fn) {
     OrgCluster& cluster = get(org_id);
     const std::lock_guard lock(cluster.mutex);
     return std::forward<Fn>(fn)(cluster.model);

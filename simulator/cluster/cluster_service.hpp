@@ -39,7 +39,8 @@ class ClusterService {
   // Simulator-only run-time controls, e.g. {"eventRate": 50} events per second and
   // organisation, {"failTask": "<id>"}, {"speed": 4}, {"paused": true},
   // {"nodeLogRate": {"node": "<id>", "linesPerSecond": 80}} (null: the node's own pace),
-  // {"loseHeartbeat": "<node id>"}.
+  // {"loseHeartbeat": "<node id>"}, {"slowTickMs": 300} (every slice of simulated time holds
+  // its organisation's lock this much longer, as on a slow machine; for tests).
   // Returns the current settings, or {"error": text} for a request it cannot apply.
   nlohmann::json control(const nlohmann::json& request);
 

@@ -59,16 +59,29 @@ std::optional<std::string> missing_scope(Need need, const Principal& principal) 
   return std::string("权限不足: 需要 ") + scope;
 }
 
-Handler guarded(Need need, GuardedHandler handler) {
-  return [need, handler = std::move(handler)](const ApiRequest& request) -> ApiResponse {
-    if (!request.principal)
-      return error_response(401, "未登录或登录已过期");
-    const Principal& principal = *request.principal;
-    if (auto refusal = missing_scope(need, principal)) {
-      return error_response(403, std::move(*refusal));
+Handler busy_answered(Handler handler) {
+  return [handler = std::move(handler)](const ApiRequest& request) -> ApiResponse {
+    try {
+      return handler(request);
+    } catch (const ClusterBusy& busy) {
+      ApiResponse response = error_response(503, busy.what());
+      response.headers.emplace_back("Retry-After", "1");
+      return response;
     }
-    return handler(request, principal);
   };
+}
+
+Handler guarded(Need need, GuardedHandler handler) {
+  return busy_answered(
+      [need, handler = std::move(handler)](const ApiRequest& request) -> ApiResponse {
+        if (!request.principal)
+          return error_response(401, "未登录或登录已过期");
+        const Principal& principal = *request.principal;
+        if (auto refusal = missing_scope(need, principal)) {
+          return error_response(403, std::move(*refusal));
+        }
+        return handler(request, principal);
+      });
 }
 
 }  // namespace tarvel::sim::cluster

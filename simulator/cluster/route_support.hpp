@@ -45,7 +45,9 @@ std::optional<std::string> missing_scope(Need need, const Principal& principal);
 
 using GuardedHandler = std::function<ApiResponse(const ApiRequest&, const Principal&)>;
 // Checks the caller's scopes before the handler runs: 401 without a caller, 403 without
-// the scope the route needs.
+// the scope the route needs. A cluster that stays busy is answered as such (busy_answered).
 Handler guarded(Need need, GuardedHandler handler);
+// A handler whose cluster stays locked too long answers 503 with Retry-After instead.
+Handler busy_answered(Handler handler);
 
 }  // namespace tarvel::sim::cluster

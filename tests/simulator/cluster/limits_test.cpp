@@ -30,9 +30,9 @@ TEST(ClusterLimitsTable, TheBuiltInTableIsCompleteAndConsistent) {
 
 TEST(ClusterLimitsTable, NumbersOutsideTheirRangeAreRefusedWithTheRangeNamed) {
   const IntRange range{0, 64};
-  for (const nlohmann::json& bad : {nlohmann::json(2000), nlohmann::json(-1), nlohmann::json(2.5),
-                                    nlohmann::json(1e300), nlohmann::json("3"),
-                                    nlohmann::json(true), nlohmann::json(nullptr)}) {
+  for (const nlohmann::json& bad :
+       {nlohmann::json(2000), nlohmann::json(-1), nlohmann::json(2.5), nlohmann::json(1e300),
+        nlohmann::json("3"), nlohmann::json(true), nlohmann::json(nullptr)}) {
     const auto problem = integer_problem(bad, "minInstances", range);
     ASSERT_TRUE(problem) << bad.dump();
     EXPECT_EQ(*problem, "minInstances 须为 0 到 64 之间的整数");
@@ -44,7 +44,8 @@ TEST(ClusterLimitsTable, NumbersOutsideTheirRangeAreRefusedWithTheRangeNamed) {
 TEST(ClusterLimitsTable, RegionAndMachineTypeCodes) {
   const std::string longest_region(limits().region_length, 'a');
   const std::string longest_spec(limits().instance_spec_length, 'x');
-  for (const std::string& ok : {std::string("cn-hangzhou"), std::string("us-west-2"), longest_region})
+  for (const std::string& ok :
+       {std::string("cn-hangzhou"), std::string("us-west-2"), longest_region})
     EXPECT_TRUE(valid_region_code(ok)) << ok;
   for (const std::string& bad : {std::string(), std::string("US-WEST-2"), std::string("eu west"),
                                  std::string("../etc"), longest_region + "a"})
