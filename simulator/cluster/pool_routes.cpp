@@ -67,38 +67,39 @@ class SampleWriter {
 }  // namespace
 
 void register_pool_routes(ApiRouter& router, const RouteContext& context) {
-  router.add(
-      "GET", "/buyer/cluster/browser-pool", Access::Authenticated,
-      guarded(Need::Read, [&context](const ApiRequest&, const Principal& principal) {
-        nlohmann::json by_node = nlohmann::json::array();
-        nlohmann::json totals = {{"active", 0},  {"current", 0}, {"effective", 0}, {"declared", 0},
-                                 {"safe", 0},    {"ready", 0},   {"busy", 0},      {"starting", 0},
-                                 {"crashed", 0}, {"reaping", 0}};
-        int active = 0, current = 0, effective = 0, declared = 0, safe = 0;
-        context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
-          for (const Node* node : model.list_nodes({})) {
-            nlohmann::json pool = pool_node_json(*node);
-            // Totals cover the nodes that serve work now.
-            if (node->status == NodeStatus::Online || node->status == NodeStatus::Draining) {
-              active += node->active_tasks();
-              current += static_cast<int>(node->instances.size());
-              effective += node->effective_max;
-              declared += node->declared_max;
-              safe += std::max(0, node->effective_max - node->active_tasks());
-              for (const char* key : {"busy", "ready", "starting", "crashed", "reaping"}) {
-                totals[key] = totals[key].get<int>() + pool["breakdown"][key].get<int>();
-              }
-            }
-            by_node.push_back(std::move(pool));
-          }
-        });
-        totals["active"] = active;
-        totals["current"] = current;
-        totals["effective"] = effective;
-        totals["declared"] = declared;
-        totals["safe"] = safe;
-        return json_response({{"totals", std::move(totals)}, {"byNode", std::move(by_node)}});
-      }));
+  router.add("GET", "/buyer/cluster/browser-pool", Access::Authenticated,
+             guarded(Need::Read, [&context](const ApiRequest&, const Principal& principal) {
+               JsonText text;
+               text.raw(R"({"byNode":[)");
+               nlohmann::json totals = {{"active", 0},   {"current", 0},  {"effective", 0},
+                                        {"declared", 0}, {"safe", 0},     {"ready", 0},
+                                        {"busy", 0},     {"starting", 0}, {"crashed", 0},
+                                        {"reaping", 0}};
+               int active = 0, current = 0, effective = 0, declared = 0, safe = 0;
+               context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
+                 for (const Node* node : model.list_nodes({})) {
+                   nlohmann::json pool = pool_node_json(*node);
+                   // Totals cover the nodes that serve work now.
+                   if (node->status == NodeStatus::Online || node->status == NodeStatus::Draining) {
+                     active += node->active_tasks();
+                     current += static_cast<int>(node->instances.size());
+                     effective += node->effective_max;
+                     declared += node->declared_max;
+                     safe += std::max(0, node->effective_max - node->active_tasks());
+                     for (const char* key : {"busy", "ready", "starting", "crashed", "reaping"}) {
+                       totals[key] = totals[key].get<int>() + pool["breakdown"][key].get<int>();
+                     }
+                   }
+                   text.item(pool);
+                 }
+               });
+               totals["active"] = active;
+               totals["current"] = current;
+               totals["effective"] = effective;
+               totals["declared"] = declared;
+               totals["safe"] = safe;
+               return std::move(text.raw(R"(],"totals":)").value(totals).raw("}")).response();
+             }));
 
   router.add("GET", "/buyer/cluster/browser-pool/utilization", Access::Authenticated,
              guarded(Need::Read, [&context](const ApiRequest& request, const Principal& principal) {

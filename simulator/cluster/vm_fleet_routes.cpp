@@ -87,12 +87,13 @@ std::expected<VmCreateRequest, std::string> parse_create(const nlohmann::json& b
 void register_vm_fleet_routes(ApiRouter& router, const RouteContext& context) {
   router.add("GET", "/buyer/cluster/vm-fleet", Access::Authenticated,
              guarded(Need::Read, [&context](const ApiRequest&, const Principal& principal) {
-               nlohmann::json list = nlohmann::json::array();
+               JsonText text;
+               text.raw("[");
                context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
                  for (const Vm& vm : model.vms())
-                   list.push_back(vm_json(vm, node_of(model, vm)));
+                   text.item(vm_json(vm, node_of(model, vm)));
                });
-               return json_response(std::move(list));
+               return std::move(text.raw("]")).response();
              }));
 
   router.add("GET", "/buyer/cluster/vm-fleet/spec-limits", Access::Authenticated,
