@@ -93,6 +93,8 @@ async function measure(nodes) {
     for (const route of LIST_ROUTES) {
       const times = [];
       let bytes = 0;
+      const cpuStart = cpuTime(sim.child.pid);
+      const wallStart = performance.now();
       for (let i = 0; i < requests; i++) {
         const began = performance.now();
         const res = await fetch(`${sim.api}${route}`, { headers });
@@ -101,8 +103,12 @@ async function measure(nodes) {
         if (!res.ok) throw new Error(`${route}: HTTP ${res.status}`);
         bytes = body.byteLength;
       }
+      // The server's own CPU per answer (less what the ticks took meanwhile) does not depend on
+      // how busy the rest of the machine is, unlike the latency.
+      const tickCpu = cpuShare * ((performance.now() - wallStart) / 1000);
+      const cpuMs = (Math.max(0, cpuTime(sim.child.pid) - cpuStart - tickCpu) * 1000) / requests;
       times.sort((a, b) => a - b);
-      routes.push({ route, median: percentile(times, 50), p95: percentile(times, 95), bytes });
+      routes.push({ route, median: percentile(times, 50), p95: percentile(times, 95), cpuMs, bytes });
     }
     return { nodes, startMs: sim.startMs, cpuShare, rss, routes };
   } finally {
@@ -116,16 +122,19 @@ for (const nodes of nodeCounts) {
   process.stderr.write(`measuring ${nodes} nodes per organisation…\n`);
   results.push(await measure(nodes));
 }
+const load = readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
+console.log(`Load average at the end: ${load}`);
+console.log();
 console.log(`| Nodes per organisation | start-up, s | tick CPU, cores (${cpuSeconds} s) | RSS, MiB |`);
 console.log("|---|---|---|---|");
 for (const r of results) console.log(`| ${r.nodes} | ${(r.startMs / 1000).toFixed(1)} | ${r.cpuShare.toFixed(2)} | ${r.rss.toFixed(0)} |`);
 console.log();
-console.log(`| Route | ${results.map((r) => `${r.nodes}: median / p95 ms, size`).join(" | ")} |`);
+console.log(`| Route | ${results.map((r) => `${r.nodes}: median / p95 ms, server CPU ms, size`).join(" | ")} |`);
 console.log(`|---|${results.map(() => "---").join("|")}|`);
 for (const [i, { route }] of results[0].routes.entries()) {
   const cells = results.map((r) => {
     const m = r.routes[i];
-    return `${m.median.toFixed(1)} / ${m.p95.toFixed(1)}, ${(m.bytes / 1024).toFixed(0)} KiB`;
+    return `${m.median.toFixed(1)} / ${m.p95.toFixed(1)}, ${m.cpuMs.toFixed(1)}, ${(m.bytes / 1024).toFixed(0)} KiB`;
   });
   console.log(`| \`${route}\` | ${cells.join(" | ")} |`);
 }
