@@ -11,6 +11,7 @@
 #include <shared_mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "simulator/cluster/cluster_model.hpp"
@@ -26,8 +27,21 @@ class ClusterBusy : public std::runtime_error {
   ClusterBusy() : std::runtime_error("集群正忙,请稍后重试") {}
 };
 
+// Takes `mutex` if it comes free within `wait`. Polls rather than using a timed mutex, whose
+// clock-based wait ThreadSanitizer does not follow (it then reports every unlock).
+template <typename Mutex>
+bool lock_within(Mutex& mutex, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (!mutex.try_lock()) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 struct OrgCluster {
-  std::timed_mutex mutex;
+  std::mutex mutex;
   ClusterModel model;
 
   OrgCluster(const std::string& org_id, const Scenario& scenario, std::uint64_t seed, Millis now)
@@ -49,9 +63,9 @@ class ClusterRegistry {
   template <typename Fn>
   auto with(const std::string& org_id, Fn&& fn) {
     OrgCluster& cluster = get(org_id);
-    std::unique_lock lock(cluster.mutex, std::defer_lock);
-    if (!lock.try_lock_for(kRequestLockWait))
+    if (!lock_within(cluster.mutex, kRequestLockWait))
       throw ClusterBusy();
+    const std::lock_guard lock(cluster.mutex, std::adopt_lock);
     return std::forward<Fn>(fn)(cluster.model);
   }
 

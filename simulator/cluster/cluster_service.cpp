@@ -43,7 +43,7 @@ struct ClusterService::Impl {
   cluster::ArtifactSigner signer;
   cluster::RouteContext context;
 
-  std::timed_mutex tick_mutex;
+  std::mutex tick_mutex;
   std::mutex run_mutex;
   std::condition_variable wake;
   bool running = false;
@@ -105,9 +105,9 @@ struct ClusterService::Impl {
   // finishes first, and models that lag behind the clock catch up with the paused time now
   // rather than over later ticks.
   void stand_still() {
-    std::unique_lock one_tick_at_a_time(tick_mutex, std::defer_lock);
-    if (!one_tick_at_a_time.try_lock_for(cluster::kRequestLockWait))
+    if (!cluster::lock_within(tick_mutex, cluster::kRequestLockWait))
       throw cluster::ClusterBusy();
+    const std::lock_guard one_tick_at_a_time(tick_mutex, std::adopt_lock);
     const Millis now = clock.now();
     while (advance_models(now) && !stopping) {
     }
