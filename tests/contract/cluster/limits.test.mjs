@@ -41,6 +41,21 @@ describe('cluster request limits', () => {
   });
 });
 
+describe('--nodes', () => {
+  it('starts the scenario with that many nodes and refuses what an organisation cannot hold', async () => {
+    const sim = await startSim({ args: ['--scenario', 'demo', '--nodes', '30', '--no-access-log'] });
+    try {
+      const res = await call(sim, '/buyer/cluster/nodes', { tokens: await signIn(sim) });
+      assert.equal(res.status, 200, res.text);
+      assert.equal(res.body.nodes.length, 30);
+    } finally {
+      await sim.stop();
+    }
+    await assert.rejects(startSim({ args: ['--nodes', '10001'] }), /--nodes/);
+    await assert.rejects(startSim({ args: ['--scenario', 'empty', '--nodes', '3'] }), /--nodes/);
+  });
+});
+
 describe('a slow tick', () => {
   it('leaves the public routes answering and stops promptly on SIGTERM', async () => {
     const sim = await startSim({ args: ['--scenario', 'demo', '--no-access-log'] });
