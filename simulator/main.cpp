@@ -143,8 +143,8 @@ int run(const sim::SimOptions& options) {
   for (const auto& company : accounts->companies()) {
     org_ids.push_back(company.org_id);
   }
-  sim::ClusterService cluster({options.scenario, options.seed, options.speed, org_ids, public_url},
-                              hub);
+  sim::ClusterService cluster(
+      {options.scenario, options.seed, options.speed, org_ids, public_url, options.nodes}, hub);
   cluster.register_routes(api_routes);
   auto cluster_control = [&cluster](const nlohmann::json& request) {
     return cluster.control(request);

@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 
+#include "simulator/cluster/cluster_limits.hpp"
+
 namespace tarvel::sim {
 namespace {
 
@@ -52,6 +54,8 @@ Identity:
   --accounts FILE          load companies and accounts from a JSON file instead
 Cluster:
   --scenario NAME          demo (default), empty or large
+  --nodes N                the scenario starts with N nodes instead of its own number
+                           (demo 8, large 1000; at most 10000)
   --seed N                 random seed (default 1)
   --speed X                simulated time runs X times faster (default 1)
 Faults (also switchable at run time: GET/PUT/DELETE /__sim/faults):
@@ -178,6 +182,11 @@ std::expected<SimOptions, std::string> parse_options(const std::vector<std::stri
          options.scenario = v;
          return std::optional<std::string>();
        }},
+      {"--nodes",
+       [&](auto& f, auto& v) {
+         const auto max = static_cast<int>(cluster::limits().nodes_per_org);
+         return assign(number<int>(f, v, 0, max), options.nodes);
+       }},
       {"--seed",
        [&](auto& f, auto& v) {
          return assign(number<std::uint64_t>(f, v, 0, UINT64_MAX), options.seed);
@@ -246,6 +255,9 @@ std::expected<SimOptions, std::string> parse_options(const std::vector<std::stri
     if (auto problem = setter->second(flag, *inline_value)) {
       return std::unexpected(*problem);
     }
+  }
+  if (options.nodes && options.scenario == "empty") {
+    return std::unexpected("--nodes needs the demo or large scenario");
   }
   return options;
 }

@@ -24,6 +24,7 @@ struct SimOptions {
   std::uint64_t seed = 1;
   double speed = 1.0;
   std::string scenario = "demo";
+  std::optional<int> nodes;  // nodes the scenario starts with, instead of its own number
   int heartbeat_seconds = 15;
   std::size_t body_limit = std::size_t{1024} * 1024;
   bool access_log = true;

@@ -44,7 +44,7 @@ void register_artifact_routes(ApiRouter& router, const RouteContext& context) {
   // Opened by the browser in a new window, so no bearer token comes along: the signature
   // in the address is what admits the caller.
   router.add("GET", "/buyer/cluster/artifacts/{orgId}/{taskId}/{kind}/{signature}", Access::Public,
-             [&context](const ApiRequest& request) {
+             busy_answered([&context](const ApiRequest& request) {
                const std::string& org = request.params.at("orgId");
                const std::string& task_id = request.params.at("taskId");
                const std::string& kind = request.params.at("kind");
@@ -74,7 +74,7 @@ void register_artifact_routes(ApiRouter& router, const RouteContext& context) {
                  return response;
                }
                return error_response(404, "产物不存在");
-             });
+             }));
 }
 
 }  // namespace tarvel::sim::cluster

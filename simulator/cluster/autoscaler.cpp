@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <string_view>
 
+#include "simulator/cluster/cluster_limits.hpp"
 #include "simulator/cluster/cluster_model.hpp"
 
 namespace tarvel::sim::cluster {
 namespace {
 
-// What the configuration holds: node counts and queue depths fit an int, minutes at most a
-// year (they become milliseconds), budgets at most a billion dollars.
-constexpr double kMaxCount = INT_MAX;
+// What the configuration holds: node counts and queue depths as the limits table allows,
+// minutes at most a year (they become milliseconds), budgets at most a billion dollars.
 constexpr double kMaxMinutes = 525'600;
 constexpr double kMaxBudgetUsd = 1e9;
 constexpr std::size_t kMaxPreferredRegions = 16;
@@ -25,7 +25,6 @@ struct NumberRange {
   bool integer = false;
   bool above_min = false;  // the value must be greater than min
 };
-constexpr NumberRange kCountRange{0, kMaxCount, true};
 constexpr NumberRange kDrainRange{0, kMaxMinutes, false, true};
 constexpr NumberRange kIdleRange{0, kMaxMinutes};
 constexpr NumberRange kBudgetRange{0, kMaxBudgetUsd};
@@ -101,12 +100,6 @@ bool valid_webhook(const std::string& url) {
          url.compare(scheme.size(), 3, "://") == 0;
 }
 
-bool valid_region_code(const std::string& code) {
-  return !code.empty() && code.size() <= 32 && std::ranges::all_of(code, [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-  });
-}
-
 // Days since 1970-01-01 to the day of the month (after H. Hinnant's civil_from_days).
 int day_of_month(Millis day_start) {
   const Millis z = day_start / kDay + 719'468;
@@ -176,9 +169,12 @@ Outcome<AutoscaleConfig> ClusterModel::update_autoscale(const nlohmann::json& pa
   };
   boolean("enabled", next.enabled);
   number("targetDrainMinutes", next.target_drain_minutes, kDrainRange);
-  number("scaleUpQueueDepth", next.scale_up_queue_depth, kCountRange);
-  number("minNodes", next.min_nodes, kCountRange);
-  number("maxNodes", next.max_nodes, kCountRange);
+  const auto counted = [](const IntRange& range) {
+    return NumberRange{static_cast<double>(range.min), static_cast<double>(range.max), true};
+  };
+  number("scaleUpQueueDepth", next.scale_up_queue_depth, counted(limits().scale_up_queue_depth));
+  number("minNodes", next.min_nodes, counted(limits().min_nodes));
+  number("maxNodes", next.max_nodes, counted(limits().max_nodes));
   number("scaleDownIdleMinutes", next.scale_down_idle_minutes, kIdleRange);
   required_number("dailyBudgetUsd", next.daily_budget_usd, kBudgetRange);
   required_number("monthlyBudgetUsd", next.monthly_budget_usd, kBudgetRange);

@@ -31,7 +31,7 @@ nlohmann::json task_event_data(const Task& task) {
 
 }  // namespace
 
-ClusterModel::ClusterModel(std::string org_id, const std::string& scenario, std::uint64_t seed,
+ClusterModel::ClusterModel(std::string org_id, const Scenario& scenario, std::uint64_t seed,
                            Millis now)
     : org_id_(std::move(org_id)), rng_(seed), now_(now) {
   ScenarioSeeder(*this).seed(scenario);

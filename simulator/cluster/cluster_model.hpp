@@ -80,9 +80,19 @@ struct CertHealth {
 constexpr double kRatePerNodeHour = 0.12;
 constexpr Millis kScoreWindow = 15 * kMinute;
 
+// What a new cluster starts with: a named scenario ("demo", "empty", "large"), optionally
+// with another number of nodes than the scenario's own.
+struct Scenario {
+  std::string name;
+  std::optional<int> nodes;
+  Scenario(const char* scenario_name) : name(scenario_name) {}  // NOLINT: a name is a scenario
+  Scenario(std::string scenario_name, std::optional<int> node_count = std::nullopt)
+      : name(std::move(scenario_name)), nodes(node_count) {}
+};
+
 class ClusterModel {
  public:
-  ClusterModel(std::string org_id, const std::string& scenario, std::uint64_t seed, Millis now);
+  ClusterModel(std::string org_id, const Scenario& scenario, std::uint64_t seed, Millis now);
 
   // Runs simulated time forward to `now` and returns what happened, in order.
   std::vector<ModelEvent> advance(Millis now);
@@ -200,6 +210,8 @@ class ClusterModel {
   // Decides whether the deployment phase now ending fails; marks the machine when it does.
   bool deployment_failed(Vm& vm, std::string_view ending_phase);
   void autoscale_tick();
+  // Machines being set up whose node has not registered yet.
+  std::size_t nodes_on_the_way() const;
   // Scale-up steps of the autoscaler.
   void order_nodes(int count);
   std::string growth_region() const;

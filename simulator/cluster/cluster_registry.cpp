@@ -11,7 +11,7 @@ std::uint64_t org_seed(std::uint64_t seed, const std::string& org_id) {
   return seed ^ h;
 }
 
-ClusterRegistry::ClusterRegistry(std::string scenario, std::uint64_t seed,
+ClusterRegistry::ClusterRegistry(Scenario scenario, std::uint64_t seed,
                                  std::function<Millis()> clock)
     : scenario_(std::move(scenario)), seed_(seed), clock_(std::move(clock)) {}
 

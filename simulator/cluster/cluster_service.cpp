@@ -28,6 +28,10 @@ constexpr Millis kLocalCertLifetime = 52 * cluster::kDay;
 // Simulated time one tick may cover. When the machine cannot keep up, the model lags the
 // clock instead of taking ever longer ticks (which would also keep stop() waiting).
 constexpr Millis kMaxTickSpan = 5 * cluster::kSecond;
+// Simulated time one hold of an organisation's lock covers: between these slices requests
+// get their turn and a stop takes hold.
+constexpr Millis kSliceSpan = 500;
+constexpr int kMaxSlowTickMs = 10'000;
 
 }  // namespace
 
@@ -43,13 +47,17 @@ struct ClusterService::Impl {
   std::mutex run_mutex;
   std::condition_variable wake;
   bool running = false;
+  std::atomic<bool> stopping{false};
+  // Test control: every slice holds its organisation's lock this much longer, as a slow
+  // machine would.
+  std::atomic<int> slow_tick_ms{0};
   std::thread ticker;
 
   Impl(ClusterOptions opts, EventHub& hub)
       : options(std::move(opts)),
         events(hub),
         clock(options.speed),
-        clusters(options.scenario, options.seed, [this] { return clock.now(); }),
+        clusters({options.scenario, options.nodes}, options.seed, [this] { return clock.now(); }),
         context{clusters, signer, options.public_base_url, clock.now() + kLocalCertLifetime} {
     if (options.scenario != "demo" && options.scenario != "empty" && options.scenario != "large") {
       throw std::invalid_argument("unknown cluster scenario: " + options.scenario);
@@ -66,14 +74,24 @@ struct ClusterService::Impl {
   bool advance_models(Millis now) {
     bool behind = false;
     for (const auto& org : clusters.org_ids()) {
-      // Publish outside the model's lock: listeners may read the model.
-      auto happened = clusters.with(org, [now, &behind](ClusterModel& model) {
-        auto advanced = model.advance(std::min(now, model.now() + kMaxTickSpan));
-        behind = behind || model.now() < now;
-        return advanced;
-      });
-      for (auto& event : happened)
-        events.publish({org, std::move(event.type), std::move(event.data)});
+      Millis until = 0;
+      bool org_behind = true;
+      // Slice by slice, the lock released in between; a stop ends the tick after a slice.
+      while (org_behind && !stopping) {
+        auto happened = clusters.with_waiting(org, [&](ClusterModel& model) {
+          if (until == 0)
+            until = std::min(now, model.now() + kMaxTickSpan);
+          auto advanced = model.advance(std::min(until, model.now() + kSliceSpan));
+          if (const int slow = slow_tick_ms; slow > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(slow));
+          org_behind = model.now() < until;
+          behind = behind || model.now() < now;
+          return advanced;
+        });
+        // Publish outside the model's lock: listeners may read the model.
+        for (auto& event : happened)
+          events.publish({org, std::move(event.type), std::move(event.data)});
+      }
     }
     return behind;
   }
@@ -87,9 +105,11 @@ struct ClusterService::Impl {
   // finishes first, and models that lag behind the clock catch up with the paused time now
   // rather than over later ticks.
   void stand_still() {
-    std::lock_guard one_tick_at_a_time(tick_mutex);
+    if (!cluster::lock_within(tick_mutex, cluster::kRequestLockWait))
+      throw cluster::ClusterBusy();
+    const std::lock_guard one_tick_at_a_time(tick_mutex, std::adopt_lock);
     const Millis now = clock.now();
-    while (advance_models(now)) {
+    while (advance_models(now) && !stopping) {
     }
   }
 
@@ -103,14 +123,20 @@ struct ClusterService::Impl {
     }
   }
 
+  nlohmann::json control(const nlohmann::json& request);
+
   nlohmann::json settings() {
     nlohmann::json rates = nlohmann::json::object();
     for (const auto& org : clusters.org_ids()) {
       rates[org] = clusters.with(org, [](const ClusterModel& model) { return model.event_rate(); });
     }
-    return {{"scenario", options.scenario},  {"seed", options.seed},
-            {"speed", clock.speed()},        {"paused", clock.paused()},
-            {"eventRate", std::move(rates)}, {"simulatedTime", cluster::iso_time(clock.now())}};
+    return {{"scenario", options.scenario},
+            {"seed", options.seed},
+            {"speed", clock.speed()},
+            {"paused", clock.paused()},
+            {"slowTickMs", slow_tick_ms.load()},
+            {"eventRate", std::move(rates)},
+            {"simulatedTime", cluster::iso_time(clock.now())}};
   }
 };
 
@@ -139,6 +165,7 @@ void ClusterService::stop() {
     if (!impl_->running)
       return;
     impl_->running = false;
+    impl_->stopping = true;
   }
   impl_->wake.notify_all();
   if (impl_->ticker.joinable())
@@ -146,6 +173,14 @@ void ClusterService::stop() {
 }
 
 nlohmann::json ClusterService::control(const nlohmann::json& request) {
+  try {
+    return impl_->control(request);
+  } catch (const cluster::ClusterBusy& busy) {
+    return {{"error", busy.what()}};
+  }
+}
+
+nlohmann::json ClusterService::Impl::control(const nlohmann::json& request) {
   if (!request.is_object())
     return {{"error", "control request must be a JSON object"}};
   for (const auto& [key, value] : request.items()) {
@@ -156,6 +191,11 @@ nlohmann::json ClusterService::control(const nlohmann::json& request) {
     } else if (key == "speed") {
       if (!value.is_number() || !(value.get<double>() > 0) || value.get<double>() > kMaxSpeed) {
         return {{"error", "speed must be a number above 0 and at most 1000"}};
+      }
+    } else if (key == "slowTickMs") {
+      if (!value.is_number_integer() || value.get<std::int64_t>() < 0 ||
+          value.get<std::int64_t>() > kMaxSlowTickMs) {
+        return {{"error", "slowTickMs must be a whole number from 0 to 10000"}};
       }
     } else if (key == "paused") {
       if (!value.is_boolean())
@@ -179,29 +219,31 @@ nlohmann::json ClusterService::control(const nlohmann::json& request) {
     }
   }
   // "org" narrows eventRate and failTask to one organisation.
-  std::vector<std::string> orgs = impl_->clusters.org_ids();
+  std::vector<std::string> orgs = clusters.org_ids();
   if (request.contains("org"))
     orgs = {request["org"].get<std::string>()};
   if (request.contains("speed"))
-    impl_->clock.set_speed(request["speed"].get<double>());
+    clock.set_speed(request["speed"].get<double>());
+  if (request.contains("slowTickMs"))
+    slow_tick_ms = request["slowTickMs"].get<int>();
   if (request.contains("paused")) {
-    impl_->clock.set_paused(request["paused"].get<bool>());
-    if (impl_->clock.paused())
-      impl_->stand_still();
+    clock.set_paused(request["paused"].get<bool>());
+    if (clock.paused())
+      stand_still();
   }
   if (request.contains("eventRate")) {
     for (const auto& org : orgs) {
-      impl_->clusters.with(org, [&](ClusterModel& model) {
+      clusters.with(org, [&](ClusterModel& model) {
         model.set_event_rate(request["eventRate"].get<double>());
       });
     }
   }
-  nlohmann::json result = impl_->settings();
+  nlohmann::json result = settings();
   // Node controls apply in whichever organisation has the node.
   const auto on_node = [&](const std::string& id, const auto& action) {
     std::string error = "no such node: " + id;
     for (const auto& org : orgs) {
-      const auto outcome = impl_->clusters.with(org, action);
+      const auto outcome = clusters.with(org, action);
       if (outcome)
         return std::string();
       if (outcome.error().status != 404)
@@ -231,7 +273,7 @@ nlohmann::json ClusterService::control(const nlohmann::json& request) {
     std::string error = "no such task: " + id;
     for (const auto& org : orgs) {
       const auto outcome =
-          impl_->clusters.with(org, [&](ClusterModel& model) { return model.force_failure(id); });
+          clusters.with(org, [&](ClusterModel& model) { return model.force_failure(id); });
       if (outcome) {
         error.clear();
         break;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct ClusterOptions {
   double speed = 1.0;                // simulated time runs this many times faster
   std::vector<std::string> org_ids;  // one independent cluster per organisation
   std::string public_base_url;       // e.g. "http://127.0.0.1:4200" — for artifact downloads
+  std::optional<int> nodes = std::nullopt;  // the scenario starts with this many nodes instead
 };
 
 class ClusterService {
@@ -37,7 +39,8 @@ class ClusterService {
   // Simulator-only run-time controls, e.g. {"eventRate": 50} events per second and
   // organisation, {"failTask": "<id>"}, {"speed": 4}, {"paused": true},
   // {"nodeLogRate": {"node": "<id>", "linesPerSecond": 80}} (null: the node's own pace),
-  // {"loseHeartbeat": "<node id>"}.
+  // {"loseHeartbeat": "<node id>"}, {"slowTickMs": 300} (every slice of simulated time holds
+  // its organisation's lock this much longer, as on a slow machine; for tests).
   // Returns the current settings, or {"error": text} for a request it cannot apply.
   nlohmann::json control(const nlohmann::json& request);
 

@@ -65,12 +65,13 @@ void register_node_routes(ApiRouter& router, const RouteContext& context) {
                  if (!query.status)
                    return error_response(400, "未知节点状态: " + status);
                }
-               nlohmann::json list = nlohmann::json::array();
+               JsonText text;
+               text.raw(R"({"nodes":[)");
                context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
                  for (const Node* node : model.list_nodes(query))
-                   list.push_back(node_json(*node));
+                   text.item(node_json(*node));
                });
-               return json_response({{"nodes", std::move(list)}});
+               return std::move(text.raw("]}")).response();
              }));
 
   router.add("GET", "/buyer/cluster/nodes/scores", Access::Authenticated,

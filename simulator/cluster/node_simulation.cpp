@@ -6,6 +6,7 @@
 
 #include "simulator/cluster/catalog.hpp"
 #include "simulator/cluster/cluster_model.hpp"
+#include "simulator/cluster/instance_ports.hpp"
 
 namespace tarvel::sim::cluster {
 namespace {
@@ -25,21 +26,10 @@ constexpr Millis kUpgradeMax = 90 * kSecond;
 
 BrowserInstance& ClusterModel::spawn_instance(Node& node, InstanceStatus status) {
   BrowserInstance instance;
-  // Reuse the lowest free port, as the agent does.
-  int port = 9222;
-  while (std::any_of(node.instances.begin(), node.instances.end(),
-                     [&](const BrowserInstance& i) { return i.port == port; })) {
-    ++port;
-  }
-  instance.port = port;
   instance.pid = node.next_pid++;
   instance.status = status;
   instance.status_since = now_;
-  node.instances.push_back(instance);
-  std::sort(node.instances.begin(), node.instances.end(),
-            [](const BrowserInstance& a, const BrowserInstance& b) { return a.port < b.port; });
-  return *std::find_if(node.instances.begin(), node.instances.end(),
-                       [&](const BrowserInstance& i) { return i.port == port; });
+  return *insert_at_lowest_free_port(node.instances, std::move(instance));
 }
 
 Node& ClusterModel::register_node(const std::string& region, const std::string& vm_id,

@@ -1,5 +1,7 @@
 // Browser pool state, its utilisation history, destroying an instance.
+#include <algorithm>
 #include <charconv>
+#include <unordered_map>
 
 #include "simulator/cluster/cluster_routes.hpp"
 #include "simulator/cluster/record_json.hpp"
@@ -9,80 +11,133 @@ namespace {
 
 constexpr std::size_t kMaxClusterPoints = 288;
 constexpr std::size_t kMaxNodePoints = 60;
+constexpr std::size_t kMinNodePoints = 8;
+// Samples of all nodes' sparklines together: a large cluster gets coarser lines rather than
+// an answer of tens of megabytes.
+constexpr std::size_t kMaxPerNodeTotal = 40'000;
 
-// Keeps at most `max` evenly spaced samples, always including the newest.
-nlohmann::json thin(const std::deque<UtilSample>& samples, Millis since, std::size_t max) {
-  std::vector<const UtilSample*> kept;
-  for (const auto& s : samples) {
-    if (s.at >= since)
-      kept.push_back(&s);
+// Writes the samples as JSON text straight away: for thousands of nodes a document tree of
+// every sample cost most of the answer's time.
+class SampleWriter {
+ public:
+  explicit SampleWriter(std::string& out) : out_(out) {}
+
+  // At most `max` evenly spaced samples since `since`, always including the newest.
+  void write_thinned(const std::deque<UtilSample>& samples, Millis since, std::size_t max) {
+    const auto first =
+        std::ranges::find_if(samples, [&](const UtilSample& s) { return s.at >= since; });
+    const auto n = static_cast<std::size_t>(samples.end() - first);
+    const std::size_t stride = n > max ? (n + max - 1) / max : 1;
+    out_ += '[';
+    for (std::size_t i = n == 0 ? 0 : (n - 1) % stride; i < n; i += stride) {
+      if (out_.back() != '[')
+        out_ += ',';
+      write(*(first + static_cast<std::ptrdiff_t>(i)));
+    }
+    out_ += ']';
   }
-  nlohmann::json out = nlohmann::json::array();
-  const std::size_t n = kept.size();
-  const std::size_t stride = n > max ? (n + max - 1) / max : 1;
-  for (std::size_t i = (n - 1) % stride; i < n; i += stride)
-    out.push_back(util_sample_json(*kept[i]));
-  return out;
-}
+
+ private:
+  void write(const UtilSample& s) {
+    // Every node is sampled at the same instants: each time is formatted once.
+    auto [at, fresh] = times_.try_emplace(s.at);
+    if (fresh)
+      at->second = iso_time(s.at);
+    out_ += "{\"at\":\"";
+    out_ += at->second;
+    out_ += "\",\"active\":";
+    number(s.active);
+    out_ += ",\"effective\":";
+    number(s.effective);
+    out_ += ",\"declared\":";
+    number(s.declared);
+    out_ += '}';
+  }
+
+  void number(int value) {
+    char text[16];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    out_.append(text, end);
+  }
+
+  std::string& out_;
+  std::unordered_map<Millis, std::string> times_;
+};
 
 }  // namespace
 
 void register_pool_routes(ApiRouter& router, const RouteContext& context) {
-  router.add(
-      "GET", "/buyer/cluster/browser-pool", Access::Authenticated,
-      guarded(Need::Read, [&context](const ApiRequest&, const Principal& principal) {
-        nlohmann::json by_node = nlohmann::json::array();
-        nlohmann::json totals = {{"active", 0},  {"current", 0}, {"effective", 0}, {"declared", 0},
-                                 {"safe", 0},    {"ready", 0},   {"busy", 0},      {"starting", 0},
-                                 {"crashed", 0}, {"reaping", 0}};
-        int active = 0, current = 0, effective = 0, declared = 0, safe = 0;
-        context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
-          for (const Node* node : model.list_nodes({})) {
-            nlohmann::json pool = pool_node_json(*node);
-            // Totals cover the nodes that serve work now.
-            if (node->status == NodeStatus::Online || node->status == NodeStatus::Draining) {
-              active += node->active_tasks();
-              current += static_cast<int>(node->instances.size());
-              effective += node->effective_max;
-              declared += node->declared_max;
-              safe += std::max(0, node->effective_max - node->active_tasks());
-              for (const char* key : {"busy", "ready", "starting", "crashed", "reaping"}) {
-                totals[key] = totals[key].get<int>() + pool["breakdown"][key].get<int>();
-              }
-            }
-            by_node.push_back(std::move(pool));
-          }
-        });
-        totals["active"] = active;
-        totals["current"] = current;
-        totals["effective"] = effective;
-        totals["declared"] = declared;
-        totals["safe"] = safe;
-        return json_response({{"totals", std::move(totals)}, {"byNode", std::move(by_node)}});
-      }));
+  router.add("GET", "/buyer/cluster/browser-pool", Access::Authenticated,
+             guarded(Need::Read, [&context](const ApiRequest&, const Principal& principal) {
+               JsonText text;
+               text.raw(R"({"byNode":[)");
+               nlohmann::json totals = {{"active", 0},   {"current", 0},  {"effective", 0},
+                                        {"declared", 0}, {"safe", 0},     {"ready", 0},
+                                        {"busy", 0},     {"starting", 0}, {"crashed", 0},
+                                        {"reaping", 0}};
+               int active = 0, current = 0, effective = 0, declared = 0, safe = 0;
+               context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
+                 for (const Node* node : model.list_nodes({})) {
+                   nlohmann::json pool = pool_node_json(*node);
+                   // Totals cover the nodes that serve work now.
+                   if (node->status == NodeStatus::Online || node->status == NodeStatus::Draining) {
+                     active += node->active_tasks();
+                     current += static_cast<int>(node->instances.size());
+                     effective += node->effective_max;
+                     declared += node->declared_max;
+                     safe += std::max(0, node->effective_max - node->active_tasks());
+                     for (const char* key : {"busy", "ready", "starting", "crashed", "reaping"}) {
+                       totals[key] = totals[key].get<int>() + pool["breakdown"][key].get<int>();
+                     }
+                   }
+                   text.item(pool);
+                 }
+               });
+               totals["active"] = active;
+               totals["current"] = current;
+               totals["effective"] = effective;
+               totals["declared"] = declared;
+               totals["safe"] = safe;
+               return std::move(text.raw(R"(],"totals":)").value(totals).raw("}")).response();
+             }));
 
-  router.add(
-      "GET", "/buyer/cluster/browser-pool/utilization", Access::Authenticated,
-      guarded(Need::Read, [&context](const ApiRequest& request, const Principal& principal) {
-        int hours = 24;
-        if (const std::string text = query_first(request, "hours"); !text.empty()) {
-          const auto result = std::from_chars(text.data(), text.data() + text.size(), hours);
-          if (result.ec != std::errc{} || result.ptr != text.data() + text.size() || hours < 1 ||
-              hours > 24) {
-            return error_response(400, "hours 须为 1 到 24 之间的整数");
-          }
-        }
-        nlohmann::json cluster, per_node = nlohmann::json::array();
-        context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
-          const Millis since = model.now() - hours * kHour;
-          cluster = thin(model.cluster_utilization(), since, kMaxClusterPoints);
-          for (const Node* node : model.list_nodes({})) {
-            per_node.push_back({{"nodeId", node->id},
-                                {"samples", thin(node->utilization, since, kMaxNodePoints)}});
-          }
-        });
-        return json_response({{"cluster", std::move(cluster)}, {"perNode", std::move(per_node)}});
-      }));
+  router.add("GET", "/buyer/cluster/browser-pool/utilization", Access::Authenticated,
+             guarded(Need::Read, [&context](const ApiRequest& request, const Principal& principal) {
+               int hours = 24;
+               if (const std::string text = query_first(request, "hours"); !text.empty()) {
+                 const auto result = std::from_chars(text.data(), text.data() + text.size(), hours);
+                 if (result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
+                     hours < 1 || hours > 24) {
+                   return error_response(400, "hours 须为 1 到 24 之间的整数");
+                 }
+               }
+               std::string text = "{\"cluster\":";
+               SampleWriter writer(text);
+               context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
+                 const Millis since = model.now() - hours * kHour;
+                 writer.write_thinned(model.cluster_utilization(), since, kMaxClusterPoints);
+                 const auto nodes = model.list_nodes({});
+                 const std::size_t per_node_max =
+                     std::clamp(kMaxPerNodeTotal / std::max<std::size_t>(nodes.size(), 1),
+                                kMinNodePoints, kMaxNodePoints);
+                 text.reserve(text.size() + nodes.size() * (per_node_max * 80 + 40));
+                 text += ",\"perNode\":[";
+                 for (const Node* node : nodes) {
+                   if (text.back() != '[')
+                     text += ',';
+                   text += "{\"nodeId\":";
+                   text += nlohmann::json(node->id).dump();
+                   text += ",\"samples\":";
+                   writer.write_thinned(node->utilization, since, per_node_max);
+                   text += '}';
+                 }
+                 text += "]}";
+               });
+               ApiResponse response;
+               response.raw = std::move(text);
+               response.content_type = "application/json; charset=utf-8";
+               return response;
+             }));
 
   router.add(
       "POST", "/buyer/cluster/browser-pool/{nodeId}/{port}/destroy", Access::Authenticated,

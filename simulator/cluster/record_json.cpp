@@ -259,11 +259,4 @@ nlohmann::json alert_json(const Alert& a) {
   return out;
 }
 
-nlohmann::json util_sample_json(const UtilSample& s) {
-  return {{"at", iso_time(s.at)},
-          {"active", s.active},
-          {"effective", s.effective},
-          {"declared", s.declared}};
-}
-
 }  // namespace tarvel::sim::cluster

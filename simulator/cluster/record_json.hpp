@@ -20,7 +20,6 @@ nlohmann::json vm_json(const Vm& vm, const Node* node);
 nlohmann::json credential_json(const CloudCredential& credential);
 nlohmann::json spec_limits_json(const SpecLimits& limits);
 nlohmann::json alert_json(const Alert& alert);
-nlohmann::json util_sample_json(const UtilSample& sample);
 // Money to the cent, so sums read cleanly.
 double cents(double usd);
 

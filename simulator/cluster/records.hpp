@@ -165,7 +165,6 @@ struct Node {
   double mem_pressure = 0.3;
   double base_latency_ms = 4000;
   double failure_bias = 0.05;
-  int next_port = 9222;
   int next_pid = 4100;
   std::vector<BrowserInstance> instances;
   std::deque<LogLine> logs;        // the agent's own ring, oldest first

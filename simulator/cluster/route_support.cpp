@@ -22,6 +22,28 @@ ApiResponse json_response(nlohmann::json body, int status) {
   return response;
 }
 
+JsonText& JsonText::value(const nlohmann::json& value) {
+  nlohmann::detail::serializer<nlohmann::json> writer(
+      nlohmann::detail::output_adapter<char, std::string>(text_), ' ',
+      nlohmann::json::error_handler_t::replace);
+  writer.dump(value, false, false, 0);
+  return *this;
+}
+
+JsonText& JsonText::item(const nlohmann::json& value) {
+  if (!text_.empty() && text_.back() != '[')
+    text_ += ',';
+  return this->value(value);
+}
+
+ApiResponse JsonText::response(int status) && {
+  ApiResponse response;
+  response.status = status;
+  response.raw = std::move(text_);
+  response.content_type = "application/json; charset=utf-8";
+  return response;
+}
+
 ApiResponse error_response(int status, std::string message) {
   return json_response({{"message", std::move(message)}}, status);
 }
@@ -59,16 +81,29 @@ std::optional<std::string> missing_scope(Need need, const Principal& principal) 
   return std::string("权限不足: 需要 ") + scope;
 }
 
-Handler guarded(Need need, GuardedHandler handler) {
-  return [need, handler = std::move(handler)](const ApiRequest& request) -> ApiResponse {
-    if (!request.principal)
-      return error_response(401, "未登录或登录已过期");
-    const Principal& principal = *request.principal;
-    if (auto refusal = missing_scope(need, principal)) {
-      return error_response(403, std::move(*refusal));
+Handler busy_answered(Handler handler) {
+  return [handler = std::move(handler)](const ApiRequest& request) -> ApiResponse {
+    try {
+      return handler(request);
+    } catch (const ClusterBusy& busy) {
+      ApiResponse response = error_response(503, busy.what());
+      response.headers.emplace_back("Retry-After", "1");
+      return response;
     }
-    return handler(request, principal);
   };
+}
+
+Handler guarded(Need need, GuardedHandler handler) {
+  return busy_answered(
+      [need, handler = std::move(handler)](const ApiRequest& request) -> ApiResponse {
+        if (!request.principal)
+          return error_response(401, "未登录或登录已过期");
+        const Principal& principal = *request.principal;
+        if (auto refusal = missing_scope(need, principal)) {
+          return error_response(403, std::move(*refusal));
+        }
+        return handler(request, principal);
+      });
 }
 
 }  // namespace tarvel::sim::cluster

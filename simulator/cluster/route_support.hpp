@@ -24,6 +24,25 @@ bool has_scope(const Principal& principal, std::string_view scope);
 bool is_platform_admin(const Principal& principal);
 
 ApiResponse json_response(nlohmann::json body, int status = 200);
+
+// A JSON answer written as text piece by piece. Lists of thousands of records are serialised
+// one record at a time instead of as one document tree, which costs several times as much
+// in allocations.
+class JsonText {
+ public:
+  JsonText& raw(std::string_view text) {
+    text_ += text;
+    return *this;
+  }
+  // `value` serialised in place (text that is not UTF-8 becomes U+FFFD).
+  JsonText& value(const nlohmann::json& value);
+  // As `value`, preceded by a comma unless it is the first item after `[`.
+  JsonText& item(const nlohmann::json& value);
+  ApiResponse response(int status = 200) &&;
+
+ private:
+  std::string text_;
+};
 ApiResponse error_response(int status, std::string message);
 ApiResponse refusal_response(const Refusal& refusal);
 
@@ -45,7 +64,9 @@ std::optional<std::string> missing_scope(Need need, const Principal& principal);
 
 using GuardedHandler = std::function<ApiResponse(const ApiRequest&, const Principal&)>;
 // Checks the caller's scopes before the handler runs: 401 without a caller, 403 without
-// the scope the route needs.
+// the scope the route needs. A cluster that stays busy is answered as such (busy_answered).
 Handler guarded(Need need, GuardedHandler handler);
+// A handler whose cluster stays locked too long answers 503 with Retry-After instead.
+Handler busy_answered(Handler handler);
 
 }  // namespace tarvel::sim::cluster

@@ -10,27 +10,25 @@
 
 namespace tarvel::sim::cluster {
 
-void ScenarioSeeder::seed(const std::string& scenario) {
+void ScenarioSeeder::seed(const Scenario& scenario) {
   seed_credentials();
-  if (scenario == "empty")
+  if (scenario.name == "empty")
     return;
-  if (scenario == "large") {
-    model_.autoscale_.min_nodes = 800;
-    model_.autoscale_.max_nodes = 1200;
-    model_.autoscale_.daily_budget_usd = 4000;
-    model_.autoscale_.monthly_budget_usd = 100'000;
-    model_.event_rate_ = 20;
-    seed_nodes(1000, true);
-    seed_other_vms();
-    seed_history(50'000);
-    seed_costs(1000);
-  } else {
-    model_.event_rate_ = 1.2;
-    seed_nodes(8, true);
-    seed_other_vms();
-    seed_history(900);
-    seed_costs(8);
+  const bool large = scenario.name == "large";
+  const int nodes = scenario.nodes.value_or(large ? 1000 : 8);
+  if (large || scenario.nodes) {
+    // The autoscaler keeps a cluster of this size where it is, and the budgets pay for it.
+    auto& config = model_.autoscale_;
+    config.min_nodes = nodes * 4 / 5;
+    config.max_nodes = std::max(*config.max_nodes, nodes * 6 / 5);
+    config.daily_budget_usd = std::max(config.daily_budget_usd, 4.0 * nodes);
+    config.monthly_budget_usd = std::max(config.monthly_budget_usd, 100.0 * nodes);
   }
+  model_.event_rate_ = large ? 20 : 1.2;
+  seed_nodes(nodes, true);
+  seed_other_vms();
+  seed_history(large ? 50'000 : 900);
+  seed_costs(nodes);
   seed_utilization();
   model_.raise_alert("info", "autoscaler 已按 preferredRegions 更新区域权重", "/scaling/regions");
   model_.alerts_.front().at -= 3 * kHour;

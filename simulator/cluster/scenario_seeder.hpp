@@ -1,19 +1,21 @@
 #pragma once
 // Fills a new model with the starting state of a named scenario: "demo" (a lively
 // mid-sized cluster with a day of history), "empty" (no nodes, no tasks) or "large"
-// (1,000 nodes and 50,000 tasks).
+// (1,000 nodes and 50,000 tasks). Either of the first and last can start with another number
+// of nodes; the autoscaler's bounds and the budgets follow it.
 
 #include <string>
 
 namespace tarvel::sim::cluster {
 
 class ClusterModel;
+struct Scenario;
 struct Node;
 
 class ScenarioSeeder {
  public:
   explicit ScenarioSeeder(ClusterModel& model) : model_(model) {}
-  void seed(const std::string& scenario);
+  void seed(const Scenario& scenario);
 
  private:
   void seed_credentials();

@@ -1,27 +1,30 @@
 // The VM fleet: list, detail, order, enrol, terminate; cloud accounts and pool sizing.
 #include <algorithm>
 
+#include "simulator/cluster/cluster_limits.hpp"
 #include "simulator/cluster/cluster_routes.hpp"
 #include "simulator/cluster/record_json.hpp"
 
 namespace tarvel::sim::cluster {
 namespace {
 
-constexpr std::size_t kMaxBulkEnrol = 100;
+constexpr std::size_t kMaxIdLength = 128;
 
 const Node* node_of(const ClusterModel& model, const Vm& vm) {
   const auto found = model.nodes().find(vm.node_id);
   return found == model.nodes().end() ? nullptr : &found->second;
 }
 
+// A whole number within the limits table's range for `key`; absent or null: not given.
 template <typename T>
 std::expected<std::optional<T>, std::string> optional_integer(const nlohmann::json& body,
-                                                              const char* key) {
+                                                              const char* key,
+                                                              const IntRange& range) {
   if (!body.contains(key) || body[key].is_null())
     return std::optional<T>{};
-  if (!body[key].is_number_integer())
-    return std::unexpected(std::string(key) + " 须为整数");
-  return std::optional<T>{body[key].get<T>()};
+  if (auto problem = integer_problem(body[key], key, range))
+    return std::unexpected(std::move(*problem));
+  return std::optional<T>{static_cast<T>(body[key].get<double>())};
 }
 
 std::expected<VmCreateRequest, std::string> parse_create(const nlohmann::json& body) {
@@ -32,22 +35,33 @@ std::expected<VmCreateRequest, std::string> parse_create(const nlohmann::json& b
     return std::unexpected("credentialId 必填");
   }
   request.credential_id = body["credentialId"].get<std::string>();
+  if (request.credential_id.size() > kMaxIdLength)
+    return std::unexpected("credentialId 过长");
+  const ClusterLimits& bounds = limits();
+  const std::string region_rule = "region 须为区域代码: 小写字母、数字和 -,至多 " +
+                                  std::to_string(bounds.region_length) + " 个字符";
   if (!body.contains("region") || !body["region"].is_string())
-    return std::unexpected("region 必填");
+    return std::unexpected(region_rule);
   request.region = body["region"].get<std::string>();
-  if (!body.contains("count") || !body["count"].is_number_integer()) {
-    return std::unexpected("count 须为 1–20 的整数");
-  }
-  request.count = body["count"].get<int>();
+  if (!valid_region_code(request.region))
+    return std::unexpected(region_rule);
+  if (!body.contains("count"))
+    return std::unexpected(range_message("count", bounds.vm_count));
+  if (auto problem = integer_problem(body["count"], "count", bounds.vm_count))
+    return std::unexpected(std::move(*problem));
+  request.count = static_cast<int>(body["count"].get<double>());
   if (body.contains("instanceSpec")) {
-    if (!body["instanceSpec"].is_string())
-      return std::unexpected("instanceSpec 须为文本");
+    if (!body["instanceSpec"].is_string() ||
+        !valid_instance_spec(body["instanceSpec"].get<std::string>())) {
+      return std::unexpected("instanceSpec 须为机型代码: 字母、数字、. - _,至多 " +
+                             std::to_string(bounds.instance_spec_length) + " 个字符");
+    }
     request.instance_spec = body["instanceSpec"].get<std::string>();
   }
-  auto capacity = optional_integer<int>(body, "capacity");
-  auto min_instances = optional_integer<int>(body, "minInstances");
-  auto target_idle = optional_integer<int>(body, "targetIdle");
-  auto idle_reap = optional_integer<Millis>(body, "idleReapMs");
+  auto capacity = optional_integer<int>(body, "capacity", bounds.capacity);
+  auto min_instances = optional_integer<int>(body, "minInstances", bounds.min_instances);
+  auto target_idle = optional_integer<int>(body, "targetIdle", bounds.target_idle);
+  auto idle_reap = optional_integer<Millis>(body, "idleReapMs", bounds.idle_reap_ms);
   for (const auto* error :
        {capacity ? nullptr : &capacity.error(), min_instances ? nullptr : &min_instances.error(),
         target_idle ? nullptr : &target_idle.error(), idle_reap ? nullptr : &idle_reap.error()}) {
@@ -58,6 +72,13 @@ std::expected<VmCreateRequest, std::string> parse_create(const nlohmann::json& b
   request.min_instances = *min_instances;
   request.target_idle = *target_idle;
   request.idle_reap_ms = *idle_reap;
+  // A pool cannot keep more instances warm or idle than it may hold.
+  if (request.capacity) {
+    if (request.min_instances > request.capacity)
+      return std::unexpected("minInstances 不能大于 capacity");
+    if (request.target_idle > request.capacity)
+      return std::unexpected("targetIdle 不能大于 capacity");
+  }
   return request;
 }
 
@@ -66,12 +87,13 @@ std::expected<VmCreateRequest, std::string> parse_create(const nlohmann::json& b
 void register_vm_fleet_routes(ApiRouter& router, const RouteContext& context) {
   router.add("GET", "/buyer/cluster/vm-fleet", Access::Authenticated,
              guarded(Need::Read, [&context](const ApiRequest&, const Principal& principal) {
-               nlohmann::json list = nlohmann::json::array();
+               JsonText text;
+               text.raw("[");
                context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
                  for (const Vm& vm : model.vms())
-                   list.push_back(vm_json(vm, node_of(model, vm)));
+                   text.item(vm_json(vm, node_of(model, vm)));
                });
-               return json_response(std::move(list));
+               return std::move(text.raw("]")).response();
              }));
 
   router.add("GET", "/buyer/cluster/vm-fleet/spec-limits", Access::Authenticated,
@@ -149,11 +171,13 @@ void register_vm_fleet_routes(ApiRouter& router, const RouteContext& context) {
       "POST", "/buyer/cluster/vm-fleet/enroll-bulk", Access::Authenticated,
       guarded(Need::Manage, [&context](const ApiRequest& request, const Principal& principal) {
         const nlohmann::json& body = request.body;
+        const IntRange& allowed = limits().bulk_enrol_ids;
         if (!body.is_object() || !body.contains("ids") || !body["ids"].is_array() ||
-            body["ids"].empty() || body["ids"].size() > kMaxBulkEnrol ||
+            !allowed.contains(static_cast<std::int64_t>(body["ids"].size())) ||
             !std::all_of(body["ids"].begin(), body["ids"].end(),
                          [](const auto& id) { return id.is_string(); })) {
-          return error_response(400, "ids 须为 1–100 个 VM ID 的列表");
+          return error_response(400, "ids 须为 " + std::to_string(allowed.min) + "–" +
+                                         std::to_string(allowed.max) + " 个 VM ID 的列表");
         }
         const auto ids = body["ids"].get<std::vector<std::string>>();
         const auto outcomes = context.clusters.with(

@@ -65,19 +65,20 @@ nlohmann::json refresh_json(const Outcome<Millis>& outcome, const std::string& v
 }  // namespace
 
 void register_vm_ops_routes(ApiRouter& router, const RouteContext& context) {
-  router.add("GET", "/platform/vm-ops/vms", Access::Authenticated,
-             guarded(Need::VmOps, [&context](const ApiRequest&, const Principal& principal) {
-               const bool platform = is_platform_admin(principal);
-               nlohmann::json list = nlohmann::json::array();
-               for (const auto& org : reachable_orgs(context, principal, platform)) {
-                 context.clusters.with(org, [&](const ClusterModel& model) {
-                   for (const Vm& vm : model.vms())
-                     list.push_back(ops_vm_json(vm, org));
-                 });
-               }
-               return json_response(
-                   {{"vms", std::move(list)}, {"scope", platform ? "platform" : "enterprise"}});
-             }));
+  router.add(
+      "GET", "/platform/vm-ops/vms", Access::Authenticated,
+      guarded(Need::VmOps, [&context](const ApiRequest&, const Principal& principal) {
+        const bool platform = is_platform_admin(principal);
+        JsonText text;
+        text.raw(platform ? R"({"scope":"platform","vms":[)" : R"({"scope":"enterprise","vms":[)");
+        for (const auto& org : reachable_orgs(context, principal, platform)) {
+          context.clusters.with(org, [&](const ClusterModel& model) {
+            for (const Vm& vm : model.vms())
+              text.item(ops_vm_json(vm, org));
+          });
+        }
+        return std::move(text.raw("]}")).response();
+      }));
 
   router.add("GET", "/platform/vm-ops/local-cert", Access::Authenticated,
              guarded(Need::VmOps, [&context](const ApiRequest&, const Principal& principal) {

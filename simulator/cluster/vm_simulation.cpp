@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "simulator/cluster/catalog.hpp"
+#include "simulator/cluster/cluster_limits.hpp"
 #include "simulator/cluster/cluster_model.hpp"
 
 namespace tarvel::sim::cluster {
@@ -22,7 +23,6 @@ constexpr std::array<PhaseStep, 6> kPhases = {{{"creating", 20 * kSecond},
                                                {"cert-ready", 10 * kSecond},
                                                {"ready", 0}}};
 constexpr Millis kTerminatedLinger = 2 * kMinute;
-constexpr int kMaxVmsPerOrder = 20;
 
 struct KnownSpec {
   std::string_view provider, type;
@@ -58,6 +58,15 @@ SpecLimits limits_for(std::string source, int vcpu, double mem_gb) {
 }
 
 }  // namespace
+
+std::size_t ClusterModel::nodes_on_the_way() const {
+  // Machines being set up that have not registered their node yet.
+  return static_cast<std::size_t>(std::count_if(vms_.begin(), vms_.end(), [](const Vm& vm) {
+    return vm.owner_type == "cluster-node" && vm.node_id.empty() &&
+           (vm.provision_phase == "creating" || vm.provision_phase == "cloud-init" ||
+            vm.provision_phase == "enrolling");
+  }));
+}
 
 const Vm* ClusterModel::find_vm(const std::string& id) const {
   const auto found =
@@ -154,14 +163,32 @@ Outcome<std::vector<std::string>> ClusterModel::create_vms(const VmCreateRequest
   if (credential == credentials_.end()) {
     return std::unexpected(Refusal{400, "云账号不存在: " + request.credential_id});
   }
-  if (request.region.empty())
-    return std::unexpected(Refusal{400, "区域代码不能为空"});
-  if (request.count < 1 || request.count > kMaxVmsPerOrder) {
-    return std::unexpected(Refusal{400, "数量须在 1–20 之间"});
+  const ClusterLimits& bounds = limits();
+  if (!valid_region_code(request.region))
+    return std::unexpected(Refusal{400, "区域代码无效: " + request.region.substr(0, 64)});
+  if (!bounds.vm_count.contains(request.count))
+    return std::unexpected(Refusal{400, range_message("count", bounds.vm_count)});
+  if (!request.instance_spec.empty() && !valid_instance_spec(request.instance_spec))
+    return std::unexpected(Refusal{400, "机型代码无效"});
+  const std::pair<const std::optional<int>&, const IntRange&> pool_sizes[] = {
+      {request.capacity, bounds.capacity},
+      {request.min_instances, bounds.min_instances},
+      {request.target_idle, bounds.target_idle}};
+  for (const auto& [value, range] : pool_sizes) {
+    if (value && !range.contains(*value))
+      return std::unexpected(Refusal{400, "pool 参数超出范围"});
   }
-  for (const auto& value : {request.capacity, request.min_instances, request.target_idle}) {
-    if (value && *value < 0)
-      return std::unexpected(Refusal{400, "pool 参数不能为负数"});
+  if (request.idle_reap_ms && !bounds.idle_reap_ms.contains(*request.idle_reap_ms))
+    return std::unexpected(Refusal{400, range_message("idleReapMs", bounds.idle_reap_ms)});
+  // Every machine ordered here becomes a node: both the records and the nodes are capped.
+  const auto count = static_cast<std::size_t>(request.count);
+  if (vms_.size() + count > bounds.vms_per_org) {
+    return std::unexpected(
+        Refusal{409, "VM 记录已达上限 " + std::to_string(bounds.vms_per_org) + " 台"});
+  }
+  if (nodes_.size() + nodes_on_the_way() + count > bounds.nodes_per_org) {
+    return std::unexpected(
+        Refusal{409, "集群节点已达上限 " + std::to_string(bounds.nodes_per_org) + " 个"});
   }
   std::vector<std::string> ids;
   for (int i = 0; i < request.count; ++i) {
@@ -203,6 +230,9 @@ std::vector<EnrolOutcome> ClusterModel::enrol_vms(const std::vector<std::string>
       outcomes.push_back({id, "VM 未运行 (状态 " + vm->status + ")"});
     } else if (!vm->has_login_password || vm->public_ip.empty()) {
       outcomes.push_back({id, "缺少 SSH 登录凭据或公网 IP"});
+    } else if (nodes_.size() + nodes_on_the_way() >= limits().nodes_per_org) {
+      outcomes.push_back(
+          {id, "集群节点已达上限 " + std::to_string(limits().nodes_per_org) + " 个"});
     } else {
       vm->owner_type = "cluster-node";
       vm->enrolled = true;

@@ -6,7 +6,16 @@ import { clusterApi } from "../api/clusterApi";
 import { clusterKeys } from "../api/queryKeys";
 import type { CloudCredential, VmCreateBody } from "../api/types";
 import { providerLabel, providerStyle } from "../tables/vmFleet";
-import { buildCreateBody, canCreate, parseCount, type CreateVmFields } from "./createVmForm";
+import {
+  advancedFieldError,
+  buildCreateBody,
+  canCreate,
+  instanceSpecError,
+  MAX_VMS_PER_ORDER,
+  parseCount,
+  regionError,
+  type CreateVmFields,
+} from "./createVmForm";
 import { SpecPreviewBox } from "./SpecPreviewBox";
 import { useDebouncedValue } from "./useDebouncedValue";
 
@@ -147,13 +156,15 @@ export function CreateVmDialog({ isOpen, onClose, fields, onFieldsChange, onCrea
             onValueChange={(region) => set({ region })}
             placeholder={provider ? provider.regionExample : "先选云账号"}
             description={credential ? `${providerLabel(credential.provider)} 区域代码` : undefined}
+            isInvalid={regionError(fields.region) !== undefined}
+            errorMessage={regionError(fields.region)}
           />
           <Input
             label="数量"
             size="sm"
             type="number"
             min={1}
-            max={20}
+            max={MAX_VMS_PER_ORDER}
             value={fields.count}
             onValueChange={(text) => set({ count: text })}
             isInvalid={count < 1}
@@ -167,6 +178,8 @@ export function CreateVmDialog({ isOpen, onClose, fields, onFieldsChange, onCrea
             onValueChange={(instanceSpec) => set({ instanceSpec })}
             placeholder={provider ? provider.specExample : "留空用系统默认"}
             description="留空用 CLUSTER_NODE_INSTANCE_SPEC 系统默认规格"
+            isInvalid={instanceSpecError(fields.instanceSpec) !== undefined}
+            errorMessage={instanceSpecError(fields.instanceSpec)}
           />
           {preview ? <SpecPreviewBox limits={preview} /> : null}
           <div className="rounded-lg border border-divider">
@@ -190,6 +203,8 @@ export function CreateVmDialog({ isOpen, onClose, fields, onFieldsChange, onCrea
                       type="number"
                       value={fields[key]}
                       onValueChange={(text) => set({ [key]: text })}
+                      isInvalid={advancedFieldError(key, fields[key]) !== undefined}
+                      errorMessage={advancedFieldError(key, fields[key])}
                       placeholder={preview ? String(preview[from]) : key === "idleReapMs" ? "300000" : "留空自动"}
                     />
                   ))}

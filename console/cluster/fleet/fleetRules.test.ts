@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { buildCreateBody, canCreate, INITIAL_FIELDS, parseCount } from "./createVmForm";
+import { advancedFieldError, buildCreateBody, canCreate, INITIAL_FIELDS, parseCount } from "./createVmForm";
 import { addNodeEnrolLine, fleetEnrolToast } from "./enrolResultText";
 import { specSizeLine, specSourceChip } from "./SpecPreviewBox";
 
@@ -14,6 +14,10 @@ describe("creation form", () => {
     ["-3", -3],
     ["abc", 0],
     ["", 0],
+    ["1e3", 0],
+    ["7.9", 0],
+    ["3abc", 0],
+    [" 4 ", 4],
   ])("count %j is used as %d", (text, count) => {
     expect(parseCount(text)).toBe(count);
   });
@@ -35,8 +39,28 @@ describe("creation form", () => {
     [{ region: "   " }, false],
     [{ count: "0" }, false],
     [{ count: "abc" }, false],
+    [{ count: "1e3" }, false],
+    [{ minInstances: "2000" }, false],
+    [{ capacity: "64", minInstances: "64", targetIdle: "0", idleReapMs: "86400000" }, true],
+    [{ idleReapMs: "-1" }, false],
+    [{ region: "a".repeat(33) }, false],
+    [{ region: "CN Hangzhou" }, false],
+    [{ instanceSpec: "t3.large; reboot" }, false],
+    [{ instanceSpec: "x".repeat(65) }, false],
   ])("with %j creation allowed: %s", (patch, allowed) => {
     expect(canCreate({ ...filled, ...patch })).toBe(allowed);
+  });
+});
+
+describe("pool overrides", () => {
+  it.each([
+    ["minInstances", "2000", "不能大于 64"],
+    ["capacity", "0", "不能小于 1"],
+    ["targetIdle", "2.5", "须为整数"],
+    ["idleReapMs", "", undefined],
+    ["capacity", "8", undefined],
+  ] as const)("%s %j: %s", (key, text, message) => {
+    expect(advancedFieldError(key, text)).toBe(message);
   });
 });
 

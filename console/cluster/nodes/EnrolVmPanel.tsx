@@ -6,7 +6,11 @@ import { clusterKeys } from "../api/queryKeys";
 import type { BulkEnrolResult } from "../api/types";
 import { addNodeEnrolLine } from "../fleet/enrolResultText";
 import { asVmList } from "../fleet/vmList";
+import clusterLimits from "../limits/clusterLimits.json";
 import { isEnrollable } from "../tables/vmFleet";
+
+// The most machines the server takes in one bulk enrolment.
+const MAX_BULK_ENROL = clusterLimits.bulkEnrolIds.max;
 
 interface Outcome {
   failed: boolean;
@@ -101,9 +105,16 @@ export function EnrolVmPanel() {
         </div>
       )}
       <div className="flex items-center gap-3">
-        <Button size="sm" color="primary" isDisabled={chosen.length === 0} isLoading={sending} onPress={() => void enrol()}>
+        <Button
+          size="sm"
+          color="primary"
+          isDisabled={chosen.length === 0 || chosen.length > MAX_BULK_ENROL}
+          isLoading={sending}
+          onPress={() => void enrol()}
+        >
           {chosen.length > 0 ? `设为集群节点 (${chosen.length})` : "设为集群节点"}
         </Button>
+        {chosen.length > MAX_BULK_ENROL ? <span className="text-xs text-danger">{`一次至多 ${MAX_BULK_ENROL} 台`}</span> : null}
       </div>
       {outcome ? (
         <p role="status" data-testid="enrol-outcome" className={`text-xs ${outcome.failed ? "text-danger" : "text-success"}`}>

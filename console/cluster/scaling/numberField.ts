@@ -1,5 +1,8 @@
+import clusterLimits from "../limits/clusterLimits.json";
+
 // Numbers typed into the scaling forms. A value the server cannot hold is refused here with
-// a message, so a form never sends it; the ranges match what the server accepts.
+// a message, so a form never sends it; the ranges match what the server accepts (node counts
+// and queue depths come from the limits table the server reads too).
 
 export interface NumberRange {
   /** Whole numbers only. */
@@ -15,15 +18,13 @@ export type FieldNumber =
   | { kind: "value"; value: number }
   | { kind: "invalid"; message: string };
 
-/** Largest value of the server's integer fields. */
-export const MAX_INTEGER = 2_147_483_647;
 /** Minute fields hold at most a year. */
 export const MAX_MINUTES = 525_600;
 export const MAX_BUDGET_USD = 1_000_000_000;
 
 export const ranges = {
-  nodes: { integer: true, min: 0, max: MAX_INTEGER },
-  queueDepth: { integer: true, min: 0, max: MAX_INTEGER },
+  nodes: { integer: true, min: clusterLimits.minNodes.min, max: clusterLimits.maxNodes.max },
+  queueDepth: { integer: true, ...clusterLimits.scaleUpQueueDepth },
   drainMinutes: { min: 0, above: true, max: MAX_MINUTES },
   idleMinutes: { min: 0, max: MAX_MINUTES },
   budgetUsd: { min: 0, max: MAX_BUDGET_USD },

@@ -17,8 +17,8 @@ describe("readNumberField", () => {
     ["0", ranges.drainMinutes, { kind: "invalid", message: "须为正数" }],
     ["-2", ranges.drainMinutes, { kind: "invalid", message: "须为正数" }],
     ["2.5", ranges.nodes, { kind: "invalid", message: "须为整数" }],
-    ["2147483647", ranges.nodes, { kind: "value", value: 2147483647 }],
-    ["2147483648", ranges.nodes, { kind: "invalid", message: "不能大于 2147483647" }],
+    ["10000", ranges.nodes, { kind: "value", value: 10000 }],
+    ["10001", ranges.nodes, { kind: "invalid", message: "不能大于 10000" }],
     ["101", ranges.percent, { kind: "invalid", message: "不能大于 100" }],
   ] as const)("%j → %j", (text, range, expected) => {
     expect(readNumberField(text, range)).toEqual(expected);
@@ -45,7 +45,7 @@ describe("checkPolicy", () => {
     ["minimum with a blank maximum", { minNodes: "5", maxNodes: "" }, {}],
     ["drain time 0", { targetDrainMinutes: "0" }, { targetDrainMinutes: "须为正数" }],
     ["drain time -2", { targetDrainMinutes: "-2" }, { targetDrainMinutes: "须为正数" }],
-    ["maximum beyond the integer range", { maxNodes: "99999999999" }, { maxNodes: "不能大于 2147483647" }],
+    ["maximum beyond the nodes an organisation may hold", { maxNodes: "10001" }, { maxNodes: "不能大于 10000" }],
     ["negative idle time", { scaleDownIdleMinutes: "-5" }, { scaleDownIdleMinutes: "不能为负数" }],
   ] as const)("%s", (_, change, errors) => {
     const check = checkPolicy({ ...base, ...change });

@@ -26,7 +26,7 @@ describe('autoscaling configuration checks', () => {
     const before = await config();
     for (const patch of [
       { maxNodes: 1e12 },
-      { maxNodes: 2147483648 },
+      { maxNodes: 10001 },
       { minNodes: -1 },
       { scaleUpQueueDepth: 1.5 },
       { targetDrainMinutes: 0 },
@@ -41,9 +41,9 @@ describe('autoscaling configuration checks', () => {
       assertRefused(await save(patch), 400);
     }
     assert.deepEqual(await config(), before);
-    const edge = await save({ maxNodes: 2147483647, alertWebhookUrl: 'HTTPS://HOOKS.EXAMPLE.COM/a' });
+    const edge = await save({ maxNodes: 10000, alertWebhookUrl: 'HTTPS://HOOKS.EXAMPLE.COM/a' });
     assert.equal(edge.status, 200, edge.text);
-    assert.equal(edge.body.maxNodes, 2147483647);
+    assert.equal(edge.body.maxNodes, 10000);
     assert.equal((await save({ maxNodes: before.maxNodes, alertWebhookUrl: null })).status, 200);
   });
 });

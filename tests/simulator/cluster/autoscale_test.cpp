@@ -51,6 +51,7 @@ TEST(AutoscaleConfig, InvalidUpdatesAreRefusedWhole) {
       {{"minNodes", 2.5}},
       {{"minNodes", -1}},
       {{"maxNodes", 3'000'000'000LL}},  // beyond an int
+      {{"maxNodes", 10'001}},           // more nodes than an organisation may hold
       {{"maxNodes", 1e300}},
       {{"scaleUpQueueDepth", -1}},
       {{"scaleDownIdleMinutes", 1e300}},  // would overflow as milliseconds
@@ -76,7 +77,7 @@ TEST(AutoscaleConfig, InvalidUpdatesAreRefusedWhole) {
   }
   // The edges themselves are taken.
   for (const nlohmann::json& patch :
-       {nlohmann::json{{"maxNodes", 2'147'483'647}, {"minNodes", 0}},
+       {nlohmann::json{{"maxNodes", 10'000}, {"minNodes", 0}},
         nlohmann::json{{"warnAtPct", 100}, {"dailyBudgetUsd", 1e9}},
         nlohmann::json{{"alertWebhookUrl", "HTTPS://HOOKS.EXAMPLE.COM/x"},
                        {"alertEmailTo", "a@b.cn, c@d.com"}},

@@ -67,7 +67,11 @@ class FakeRouter : public ApiRouter {
     }
     if (best->access == Access::Authenticated)
       request.principal = std::move(principal);
-    return best->handler(request);
+    ApiResponse response = best->handler(request);
+    // Answers written as JSON text are read back as a client would.
+    if (response.raw && response.content_type.starts_with("application/json"))
+      response.body = nlohmann::json::parse(*response.raw);
+    return response;
   }
 
  private:

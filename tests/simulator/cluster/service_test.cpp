@@ -104,5 +104,25 @@ TEST(ClusterServiceThreads, HandlersRunConcurrentlyWithSimulatedTime) {
   EXPECT_FALSE(hub.events().empty());
 }
 
+TEST(ClusterServiceThreads, ASlowTickHoldsNeitherRequestsNorStopWithoutLimit) {
+  RecordingHub hub;
+  ClusterService service({"demo", 3, 1000.0, {"org-a"}, ""}, hub);
+  FakeRouter router;
+  service.register_routes(router);
+  // Lagging a thousandfold, a tick covers ten slices, each holding the lock 600 ms longer.
+  ASSERT_FALSE(service.control({{"slowTickMs", 600}}).contains("error"));
+  service.start();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  using Clock = std::chrono::steady_clock;
+  const auto asked = Clock::now();
+  const auto response =
+      router.call("GET", "/buyer/cluster/nodes", principal_with("org-a", {"platform:admin"}));
+  EXPECT_LT(Clock::now() - asked, std::chrono::milliseconds(2500));
+  EXPECT_TRUE(response.status == 200 || response.status == 503) << response.status;
+  const auto stopping = Clock::now();
+  service.stop();
+  EXPECT_LT(Clock::now() - stopping, std::chrono::milliseconds(1500));
+}
+
 }  // namespace
 }  // namespace tarvel::sim
