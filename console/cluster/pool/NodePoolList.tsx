@@ -113,15 +113,19 @@ export function NodePoolList({ nodes, samplesByNode, expanded, onToggle, onDestr
     if (row) setFocusedId(row.dataset["nodePool"] ?? null);
   };
 
-  const row = (node: NodePool) => (
-    <NodePoolRow
-      node={node}
-      samples={samplesByNode.get(node.nodeId) ?? NO_SAMPLES}
-      expanded={expanded.has(node.nodeId)}
+  // Only an open row draws its history, so a new minute of samples leaves closed rows alone.
+  const row = (node: NodePool) => {
+    const open = expanded.has(node.nodeId);
+    return (
+      <NodePoolRow
+        node={node}
+        samples={open ? (samplesByNode.get(node.nodeId) ?? NO_SAMPLES) : NO_SAMPLES}
+        expanded={open}
       onToggle={onToggle}
-      onDestroy={onDestroy}
-    />
-  );
+        onDestroy={onDestroy}
+      />
+    );
+  };
 
   if (scroller === null) {
     return (

@@ -55,7 +55,7 @@ function Details({ node, samples, onDestroy }: Pick<NodePoolRowProps, "node" | "
   const instances = node.instances ?? [];
   const empty = instances.length === 0 ? noInstancesText(node) : undefined;
   return (
-    <div id={detailsId(node.nodeId)} className="border-t border-divider bg-content1">
+    <div id={detailsId(node.nodeId)} className="border-t border-divider bg-default-50/60">
       <div className="space-y-2 px-4 pt-3">
         <StackedBar breakdown={node.breakdown} total={node.currentInstances} className="h-2" />
         <Sparkline samples={samples} height={32} />

@@ -1,0 +1,116 @@
+// Every page of the console at cluster scale, in Chromium.
+//
+//   node bench/scale/scaleBench.mjs [--scenario large] [--nodes N] [--pages /,/browser-pool]
+//                                   [--open-seconds 20] [--pool-heap-minutes 10]
+//
+// Signs in as demo / admin at 1440 × 900, then opens each page by a full load and leaves it
+// open. Per page it prints: time to content, the longest main-thread task while opening (until
+// content shows, and one more second) and while open, the long-task total, the DOM's element
+// count at the end, and the simulator's CPU share and resident memory meanwhile. With
+// --pool-heap-minutes, the browser pool then stays open that long and its JS heap (after a
+// forced collection) is read after the first minute and at the end.
+// Needs TARVEL_SIM_BIN (default build/release/bin/tarvel-core-sim) and a console built with the
+// same-origin API base in TARVEL_BENCH_CONSOLE_DIR (default build/console-e2e); bench/scale/run
+// builds that console.
+import { mkdir, writeFile } from "node:fs/promises";
+import path from "node:path";
+import { parseArgs } from "node:util";
+import { chromium } from "playwright-core";
+import { signInAsDemoAdmin } from "../lib/signIn.mjs";
+import { repoRoot, startSimulator } from "../lib/simulator.mjs";
+import { consolePages } from "./consolePages.mjs";
+import { installPageProbe, summariseBlocking } from "./pageProbe.mjs";
+import { processUsage, usageBetween } from "./simulatorUsage.mjs";
+
+const { values } = parseArgs({
+  options: {
+    scenario: { type: "string", default: "large" },
+    nodes: { type: "string" },
+    pages: { type: "string" },
+    "open-seconds": { type: "string", default: "20" },
+    "pool-heap-minutes": { type: "string", default: "0" },
+    out: { type: "string", default: path.join(repoRoot, "test-output/bench-scale-chromium.json") },
+  },
+});
+const openMs = Number(values["open-seconds"]) * 1000;
+const heapMinutes = Number(values["pool-heap-minutes"]);
+const pages = values.pages ? values.pages.split(",") : consolePages();
+const simArgs = ["--scenario", values.scenario, ...(values.nodes ? ["--nodes", values.nodes] : [])];
+// Opening ends this long after the content shows: the rest of the first render's work.
+const SETTLE_MS = 1000;
+
+async function heapMiB(cdp) {
+  await cdp.send("HeapProfiler.collectGarbage");
+  const { usedSize } = await cdp.send("Runtime.getHeapUsage");
+  return +(usedSize / 1048576).toFixed(1);
+}
+
+async function measurePage(page, baseUrl, route, simPid) {
+  const simBefore = processUsage(simPid);
+  const startedAt = Date.now();
+  await page.goto(`${baseUrl}${route}`, { waitUntil: "commit" });
+  await page.waitForFunction(() => window.__scaleProbe?.contentAt != null, null, { timeout: 30_000, polling: 100 }).catch(() => undefined);
+  const contentAt = await page.evaluate(() => window.__scaleProbe.contentAt);
+  const openedAt = (contentAt ?? 30_000) + SETTLE_MS;
+  const nowInPage = await page.evaluate(() => performance.now());
+  await page.waitForTimeout(Math.max(0, openedAt - nowInPage) + openMs);
+  const probe = await page.evaluate(() => ({ ...window.__scaleProbe, now: performance.now(), dom: document.getElementsByTagName("*").length }));
+  const simAfter = processUsage(simPid);
+  const opening = summariseBlocking(probe.longTasks, 0, openedAt);
+  const open = summariseBlocking(probe.longTasks, openedAt, probe.now);
+  return {
+    route,
+    contentMs: contentAt === null ? null : Math.round(contentAt),
+    openingLongestMs: opening.longestMs,
+    openLongestMs: open.longestMs,
+    longTaskTotalMs: opening.totalMs + open.totalMs,
+    openLongTaskMs: open.totalMs,
+    domElements: probe.dom,
+    simulator: usageBetween(simBefore, simAfter, (Date.now() - startedAt) / 1000),
+  };
+}
+
+const sim = await startSimulator(simArgs);
+const browser = await chromium.launch({ executablePath: process.env.TARVEL_CHROMIUM || "/usr/bin/chromium", args: ["--no-sandbox", "--disable-gpu"] });
+const results = { scenario: values.scenario, nodes: values.nodes ?? null, openSeconds: openMs / 1000, pages: [], poolHeap: null };
+try {
+  const page = await browser.newPage({ viewport: { width: 1440, height: 900 }, locale: "zh-CN" });
+  page.setDefaultTimeout(60_000);
+  page.on("dialog", (dialog) => void dialog.dismiss());
+  await signInAsDemoAdmin(page, sim.baseUrl);
+  await page.addInitScript(installPageProbe);
+
+  for (const route of pages) {
+    const row = await measurePage(page, sim.baseUrl, route, sim.child.pid);
+    results.pages.push(row);
+    console.log(JSON.stringify(row));
+  }
+
+  if (heapMinutes > 0) {
+    await page.goto(`${sim.baseUrl}/browser-pool`);
+    await page.waitForFunction(() => window.__scaleProbe?.contentAt != null, null, { timeout: 60_000, polling: 100 });
+    const cdp = await page.context().newCDPSession(page);
+    const openedAt = Date.now();
+    const heap = [];
+    for (let minute = 1; minute <= heapMinutes; minute += 1) {
+      await page.waitForTimeout(Math.max(0, openedAt + minute * 60_000 - Date.now()));
+      heap.push({ minute, mib: await heapMiB(cdp) });
+      console.log(`pool heap, minute ${minute}: ${heap.at(-1).mib} MiB`);
+    }
+    const first = heap[0].mib;
+    const last = heap.at(-1).mib;
+    const probe = await page.evaluate(() => window.__scaleProbe);
+    results.poolHeap = {
+      minutes: heap,
+      growthAfterFirstMinutePercent: +(((last - first) / first) * 100).toFixed(1),
+      longestTaskMs: summariseBlocking(probe.longTasks, probe.contentAt + SETTLE_MS, Infinity).longestMs,
+    };
+    console.log(JSON.stringify(results.poolHeap));
+  }
+} finally {
+  await browser.close();
+  sim.child.kill("SIGTERM");
+}
+await mkdir(path.dirname(values.out), { recursive: true });
+await writeFile(values.out, JSON.stringify(results, null, 2));
+console.table(results.pages.map(({ simulator, ...row }) => ({ ...row, simCpuPercent: simulator.cpuPercent, simRssMiB: simulator.rssMiB })));
