@@ -18,6 +18,8 @@ import { sharePoolById } from "./sharePoolById";
 const UTILISATION_HOURS = 24;
 const NO_SAMPLES: readonly UtilSample[] = [];
 const NO_NODES: readonly NodePool[] = [];
+// A pool this small shows every node opened, as one screen holds them all.
+const OPEN_ALL_UP_TO = 12;
 
 function ProgressPanel({ children, description, actions }: { children: React.ReactNode; description?: string; actions?: React.ReactNode }) {
   return (
@@ -49,8 +51,9 @@ export default function BrowserPoolPage() {
   });
 
   const [filter, setFilter] = useState("");
-  const [expanded, setExpanded] = useState<ReadonlySet<string>>(() => new Set());
-  const onToggle = useCallback((nodeId: string) => setExpanded((set) => toggled(set, nodeId)), []);
+  // Nodes the operator opened or closed against the default.
+  const [flipped, setFlipped] = useState<ReadonlySet<string>>(() => new Set());
+  const onToggle = useCallback((nodeId: string) => setFlipped((set) => toggled(set, nodeId)), []);
 
   const totals = useMemo(() => ({ ...EMPTY_TOTALS, ...pool.data?.totals }), [pool.data?.totals]);
   const nodes = pool.data?.byNode ?? NO_NODES;
@@ -128,7 +131,14 @@ export default function BrowserPoolPage() {
         {shown.length === 0 ? (
           <EmptyState Icon={Search} title="没有匹配的节点" size="compact" />
         ) : (
-          <NodePoolList nodes={shown} samplesByNode={perNode} expanded={expanded} onToggle={onToggle} onDestroy={destroy} />
+          <NodePoolList
+            nodes={shown}
+            samplesByNode={perNode}
+            openByDefault={nodes.length <= OPEN_ALL_UP_TO}
+            flipped={flipped}
+            onToggle={onToggle}
+            onDestroy={destroy}
+          />
         )}
       </ProgressPanel>
     );

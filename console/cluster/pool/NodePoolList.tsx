@@ -13,7 +13,9 @@ const NO_SAMPLES: readonly UtilSample[] = [];
 interface NodePoolListProps {
   nodes: readonly NodePool[];
   samplesByNode: ReadonlyMap<string, readonly UtilSample[]>;
-  expanded: ReadonlySet<string>;
+  openByDefault: boolean;
+  /** Nodes opened or closed against the default. */
+  flipped: ReadonlySet<string>;
   onToggle: (nodeId: string) => void;
   onDestroy: DestroyInstance;
 }
@@ -25,7 +27,7 @@ interface NodePoolListProps {
  * buttons, bringing the next row into view first. Without a scrolling container (no layout, as
  * in unit tests) every row is drawn.
  */
-export function NodePoolList({ nodes, samplesByNode, expanded, onToggle, onDestroy }: NodePoolListProps) {
+export function NodePoolList({ nodes, samplesByNode, openByDefault, flipped, onToggle, onDestroy }: NodePoolListProps) {
   const listRef = useRef<HTMLDivElement>(null);
   // undefined until the list has been placed in the page, null when no container scrolls it.
   const [scroller, setScroller] = useState<HTMLElement | null | undefined>(undefined);
@@ -115,7 +117,7 @@ export function NodePoolList({ nodes, samplesByNode, expanded, onToggle, onDestr
 
   // Only an open row draws its history, so a new minute of samples leaves closed rows alone.
   const row = (node: NodePool) => {
-    const open = expanded.has(node.nodeId);
+    const open = openByDefault !== flipped.has(node.nodeId);
     return (
       <NodePoolRow
         node={node}
