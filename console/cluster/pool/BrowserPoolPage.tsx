@@ -13,7 +13,8 @@ import { CapacityPanel } from "./CapacityPanel";
 import { NodePoolList } from "./NodePoolList";
 import { PoolStats } from "./PoolStats";
 import { EMPTY_TOTALS, filterWords, nodeMatches } from "./poolRules";
-import { sharePoolById } from "./sharePoolById";
+import { nodeSamples } from "./poolDecoding";
+import { loadPoolState, loadPoolUtilization } from "./poolRequests";
 
 const UTILISATION_HOURS = 24;
 const NO_SAMPLES: readonly UtilSample[] = [];
@@ -40,14 +41,16 @@ export default function BrowserPoolPage() {
   const queryClient = useQueryClient();
   const pool = useQuery({
     queryKey: clusterKeys.browserPool(),
-    queryFn: ({ signal }) => clusterApi.getBrowserPool({ signal }),
+    queryFn: ({ signal }) => loadPoolState(queryClient.getQueryData<PoolState>(clusterKeys.browserPool()), signal),
     refetchInterval: 3_000,
-    structuralSharing: (previous, next) => sharePoolById(previous as PoolState | undefined, next as PoolState),
+    // The answer is merged into the cached one already (unchanged nodes kept as they were).
+    structuralSharing: false,
   });
   const usage = useQuery({
     queryKey: clusterKeys.poolUtilization(UTILISATION_HOURS),
-    queryFn: ({ signal }) => clusterApi.getPoolUtilization(UTILISATION_HOURS, { signal }),
+    queryFn: ({ signal }) => loadPoolUtilization(UTILISATION_HOURS, signal),
     refetchInterval: 60_000,
+    structuralSharing: false,
   });
 
   const [filter, setFilter] = useState("");
@@ -57,7 +60,7 @@ export default function BrowserPoolPage() {
 
   const totals = useMemo(() => ({ ...EMPTY_TOTALS, ...pool.data?.totals }), [pool.data?.totals]);
   const nodes = pool.data?.byNode ?? NO_NODES;
-  const perNode = useMemo(() => new Map((usage.data?.perNode ?? []).map((p) => [p.nodeId, p.samples])), [usage.data]);
+  const samplesOf = useCallback((nodeId: string) => nodeSamples(usage.data, nodeId), [usage.data]);
   // Typing stays immediate; the list follows in a render that a keystroke may interrupt.
   const shownFilter = useDeferredValue(filter);
   const shown = useMemo(() => {
@@ -133,7 +136,7 @@ export default function BrowserPoolPage() {
         ) : (
           <NodePoolList
             nodes={shown}
-            samplesByNode={perNode}
+            samplesOf={samplesOf}
             openByDefault={nodes.length <= OPEN_ALL_UP_TO}
             flipped={flipped}
             onToggle={onToggle}

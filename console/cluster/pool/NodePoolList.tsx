@@ -12,7 +12,7 @@ const NO_SAMPLES: readonly UtilSample[] = [];
 
 interface NodePoolListProps {
   nodes: readonly NodePool[];
-  samplesByNode: ReadonlyMap<string, readonly UtilSample[]>;
+  samplesOf: (nodeId: string) => readonly UtilSample[];
   openByDefault: boolean;
   /** Nodes opened or closed against the default. */
   flipped: ReadonlySet<string>;
@@ -27,7 +27,7 @@ interface NodePoolListProps {
  * buttons, bringing the next row into view first. Without a scrolling container (no layout, as
  * in unit tests) every row is drawn.
  */
-export function NodePoolList({ nodes, samplesByNode, openByDefault, flipped, onToggle, onDestroy }: NodePoolListProps) {
+export function NodePoolList({ nodes, samplesOf, openByDefault, flipped, onToggle, onDestroy }: NodePoolListProps) {
   const listRef = useRef<HTMLDivElement>(null);
   // undefined until the list has been placed in the page, null when no container scrolls it.
   const [scroller, setScroller] = useState<HTMLElement | null | undefined>(undefined);
@@ -121,7 +121,7 @@ export function NodePoolList({ nodes, samplesByNode, openByDefault, flipped, onT
     return (
       <NodePoolRow
         node={node}
-        samples={open ? (samplesByNode.get(node.nodeId) ?? NO_SAMPLES) : NO_SAMPLES}
+        samples={open ? samplesOf(node.nodeId) : NO_SAMPLES}
         expanded={open}
       onToggle={onToggle}
         onDestroy={onDestroy}
