@@ -69,6 +69,11 @@ export function summariseBlocking(entries, from, to) {
     longestMs: Math.round(Math.max(0, ...inside.map((e) => e.duration))),
     totalMs: Math.round(inside.reduce((sum, e) => sum + e.duration, 0)),
     count: inside.length,
+    // The three longest, as [page time, duration], to tell which part of the page's life they fell in.
+    worst: [...inside]
+      .sort((a, b) => b.duration - a.duration)
+      .slice(0, 3)
+      .map((e) => [Math.round(e.start), Math.round(e.duration)]),
   };
 }
 

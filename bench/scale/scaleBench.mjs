@@ -66,6 +66,7 @@ async function measurePage(page, baseUrl, route, simPid) {
     longTaskTotalMs: opening.totalMs + open.totalMs,
     openLongTaskMs: open.totalMs,
     domElements: probe.dom,
+    worst: [...opening.worst, ...open.worst].sort((a, b) => b[1] - a[1]).slice(0, 3),
     simulator: usageBetween(simBefore, simAfter, (Date.now() - startedAt) / 1000),
   };
 }
@@ -113,4 +114,4 @@ try {
 }
 await mkdir(path.dirname(values.out), { recursive: true });
 await writeFile(values.out, JSON.stringify(results, null, 2));
-console.table(results.pages.map(({ simulator, ...row }) => ({ ...row, simCpuPercent: simulator.cpuPercent, simRssMiB: simulator.rssMiB })));
+console.table(results.pages.map(({ simulator, worst: _worst, ...row }) => ({ ...row, simCpuPercent: simulator.cpuPercent, simRssMiB: simulator.rssMiB })));

@@ -118,6 +118,7 @@ async function measurePage(page, route, simPid) {
     blockedTotalMs: opening.totalMs + open.totalMs,
     openBlockedMs: open.totalMs,
     domElements: probe.dom,
+    worst: [...opening.worst, ...open.worst].sort((a, b) => b[1] - a[1]).slice(0, 3),
     simulator: usageBetween(simBefore, simAfter, (Date.now() - startedAt) / 1000),
   };
 }
@@ -152,4 +153,4 @@ try {
 }
 mkdirSync(path.dirname(values.out), { recursive: true });
 writeFileSync(values.out, JSON.stringify(results, null, 2));
-console.table(results.pages.map(({ simulator, ...row }) => ({ ...row, simCpuPercent: simulator.cpuPercent, simRssMiB: simulator.rssMiB })));
+console.table(results.pages.map(({ simulator, worst: _worst, ...row }) => ({ ...row, simCpuPercent: simulator.cpuPercent, simRssMiB: simulator.rssMiB })));

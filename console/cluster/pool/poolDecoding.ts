@@ -112,7 +112,12 @@ export function packUtilization(text: string): PackedUtilization {
   perNode.forEach((entry, i) => (offsets[i + 1] = offsets[i]! + entry.samples.length * 3));
   const values = new Float64Array(offsets[perNode.length]!);
   perNode.forEach((entry, i) => {
-    entry.samples.forEach((s, j) => values.set([s.active, s.effective, s.declared], offsets[i]! + j * 3));
+    let at = offsets[i]!;
+    for (const s of entry.samples) {
+      values[at++] = s.active;
+      values[at++] = s.effective;
+      values[at++] = s.declared;
+    }
   });
   return { cluster: (answer.cluster ?? []).map(sample), nodeIds: perNode.map((entry) => entry.nodeId), offsets, values };
 }
