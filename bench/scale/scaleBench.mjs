@@ -1,14 +1,14 @@
 // Every page of the console at cluster scale, in Chromium.
 //
 //   node bench/scale/scaleBench.mjs [--scenario large] [--nodes N] [--pages /,/browser-pool]
-//                                   [--open-seconds 20] [--pool-heap-minutes 10]
+//                                   [--open-seconds 20] [--pool-heap-minutes 10] [--heap-page /browser-pool]
 //
 // Signs in as demo / admin at 1440 × 900, then opens each page by a full load and leaves it
 // open. Per page it prints: time to content, the longest main-thread task while opening (until
 // content shows, and one more second) and while open, the long-task total, the DOM's element
 // count at the end, and the simulator's CPU share and resident memory meanwhile. With
-// --pool-heap-minutes, the browser pool then stays open that long and its JS heap (after a
-// forced collection) is read after the first minute and at the end.
+// --pool-heap-minutes, the browser pool (or --heap-page) then stays open that long and its JS
+// heap (after a forced collection) is read once a minute.
 // Needs TARVEL_SIM_BIN (default build/release/bin/tarvel-core-sim) and a console built with the
 // same-origin API base in TARVEL_BENCH_CONSOLE_DIR (default build/console-e2e); bench/scale/run
 // builds that console.
@@ -29,6 +29,8 @@ const { values } = parseArgs({
     pages: { type: "string" },
     "open-seconds": { type: "string", default: "20" },
     "pool-heap-minutes": { type: "string", default: "0" },
+    // Another page to watch the heap of in the same way, e.g. an empty one as a baseline.
+    "heap-page": { type: "string", default: "/browser-pool" },
     out: { type: "string", default: path.join(repoRoot, "test-output/bench-scale-chromium.json") },
   },
 });
@@ -39,9 +41,13 @@ const simArgs = ["--scenario", values.scenario, ...(values.nodes ? ["--nodes", v
 // Opening ends this long after the content shows: the rest of the first render's work.
 const SETTLE_MS = 1000;
 
-async function heapMiB(cdp) {
+// The forced collection is a main-thread task of the bench's own; its page-time window is kept
+// so that the page's long tasks can be told apart from it.
+async function heapMiB(page, cdp, collections) {
+  const from = await page.evaluate(() => performance.now());
   await cdp.send("HeapProfiler.collectGarbage");
   const { usedSize } = await cdp.send("Runtime.getHeapUsage");
+  collections.push([from, await page.evaluate(() => performance.now())]);
   return +(usedSize / 1048576).toFixed(1);
 }
 
@@ -88,23 +94,29 @@ try {
   }
 
   if (heapMinutes > 0) {
-    await page.goto(`${sim.baseUrl}/browser-pool`);
+    await page.goto(`${sim.baseUrl}${values["heap-page"]}`);
     await page.waitForFunction(() => window.__scaleProbe?.contentAt != null, null, { timeout: 60_000, polling: 100 });
     const cdp = await page.context().newCDPSession(page);
     const openedAt = Date.now();
     const heap = [];
+    const collections = [];
     for (let minute = 1; minute <= heapMinutes; minute += 1) {
       await page.waitForTimeout(Math.max(0, openedAt + minute * 60_000 - Date.now()));
-      heap.push({ minute, mib: await heapMiB(cdp) });
-      console.log(`pool heap, minute ${minute}: ${heap.at(-1).mib} MiB`);
+      heap.push({ minute, mib: await heapMiB(page, cdp, collections) });
+      console.log(`${values["heap-page"]} heap, minute ${minute}: ${heap.at(-1).mib} MiB`);
     }
     const first = heap[0].mib;
     const last = heap.at(-1).mib;
     const probe = await page.evaluate(() => window.__scaleProbe);
+    const pageTasks = probe.longTasks.filter((t) => !collections.some(([from, to]) => t.start < to && t.start + t.duration > from));
+    const blocking = summariseBlocking(pageTasks, probe.contentAt + SETTLE_MS, Infinity);
     results.poolHeap = {
+      page: values["heap-page"],
       minutes: heap,
       growthAfterFirstMinutePercent: +(((last - first) / first) * 100).toFixed(1),
-      longestTaskMs: summariseBlocking(probe.longTasks, probe.contentAt + SETTLE_MS, Infinity).longestMs,
+      longestTaskMs: blocking.longestMs,
+      worst: blocking.worst,
+      longTasks: blocking.count,
     };
     console.log(JSON.stringify(results.poolHeap));
   }
