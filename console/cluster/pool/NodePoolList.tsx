@@ -1,4 +1,4 @@
-import { defaultRangeExtractor, type Range, useVirtualizer } from "@tanstack/react-virtual";
+import { defaultRangeExtractor, type Range, useVirtualizer, type Virtualizer } from "@tanstack/react-virtual";
 import { type FocusEvent, type KeyboardEvent, useCallback, useLayoutEffect, useRef, useState } from "react";
 import type { NodePool, UtilSample } from "../api/types";
 import { scrollParent } from "../queue/scrollParent";
@@ -9,6 +9,17 @@ const ROW_HEIGHT = 49;
 // Rows drawn beyond each edge of the view, so arrow keys and quick scrolling land on drawn rows.
 const OVERSCAN = 8;
 const NO_SAMPLES: readonly UtilSample[] = [];
+
+/**
+ * Rows are measured by the virtualiser's resize observer, which reports sizes after layout.
+ * Asked before that (as a row is attached), the size known so far stands in: reading it then
+ * would lay out the page in the middle of the commit.
+ */
+const measureRow = (element: Element, entry: ResizeObserverEntry | undefined, instance: Virtualizer<HTMLElement, Element>) => {
+  const box = entry?.borderBoxSize[0];
+  if (box) return Math.round(box.blockSize);
+  return instance.measurementsCache[instance.indexFromElement(element)]?.size ?? ROW_HEIGHT;
+};
 
 interface NodePoolListProps {
   nodes: readonly NodePool[];
@@ -68,14 +79,17 @@ export function NodePoolList({ nodes, samplesOf, openByDefault, flipped, onToggl
     [focusedIndex],
   );
 
+  // A new key function makes the virtualiser lay out every node again: keep it while the list stands.
+  const getItemKey = useCallback((index: number) => nodes[index]!.nodeId, [nodes]);
   const virtualizer = useVirtualizer({
     count: nodes.length,
     getScrollElement: () => scroller ?? null,
     estimateSize: () => ROW_HEIGHT,
-    getItemKey: (index) => nodes[index]!.nodeId,
+    getItemKey,
     overscan: OVERSCAN,
     scrollMargin: listTop,
     rangeExtractor,
+    measureElement: measureRow,
     enabled: Boolean(scroller),
   });
 
