@@ -9,8 +9,6 @@ import type {
   DispatchDecisionList,
   NodeLogPage,
   NodeScoreList,
-  PoolState,
-  PoolUtilization,
   SpecLimits,
   TaskArtifactList,
   TaskList,
@@ -96,11 +94,7 @@ export const clusterApi = {
   enrolVmsBulk: (ids: string[]) =>
     clusterRequest<BulkEnrolResult>(`${fleetPath}/enroll-bulk`, { method: "POST", body: JSON.stringify({ ids }) }),
 
-  getBrowserPool: (options: CallOptions = {}) => clusterRequest<PoolState>("/buyer/cluster/browser-pool", options),
-
-  getPoolUtilization: (hours: number, options: CallOptions = {}) =>
-    clusterRequest<PoolUtilization>(`/buyer/cluster/browser-pool/utilization${buildQueryString({ hours })}`, options),
-
+  // The pool's own reads are in pool/poolRequests: their answers are decoded off the page's thread.
   destroyInstance: (nodeId: string, port: number) =>
     clusterRequest<unknown>(
       `/buyer/cluster/browser-pool/${encodeURIComponent(nodeId)}/${encodeURIComponent(String(port))}/destroy`,

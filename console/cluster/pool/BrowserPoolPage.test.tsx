@@ -44,7 +44,11 @@ describe("BrowserPoolPage", { timeout: 30_000 }, () => {
   it("shows capacity, the self-reduction note and each instance's progress", async () => {
     stubClusterServer((url) => (url.pathname.endsWith("/utilization") ? { cluster: [{ active: 1, effective: 6, declared: 8 }], perNode: [] } : STATE));
     renderView(<BrowserPoolPage />, "/browser-pool");
-    await screen.findByText("edge-use1-01");
+    // A pool this small opens every node: the summary line carries the heading's figures.
+    const toggle = await screen.findByRole("button", { name: "edge-use1-01" });
+    expect(toggle).toHaveAttribute("aria-expanded", "true");
+    const summary = document.querySelector<HTMLElement>('[data-node-pool="node/1"]')!;
+    expect(summary).toHaveTextContent("1/2 活跃 · effective 6 / declared 8 · min 1");
     expect(screen.getByText("1 实例正在跑任务 · 2 当前已 spawn / 6 实时承载 / 8 配置上限")).toBeInTheDocument();
     expect(screen.getByText(/^1 个节点压力自降中,实时承载比配置低 2 实例/)).toBeInTheDocument();
     expect(screen.getByText("自降中 6/8")).toBeInTheDocument();
@@ -57,6 +61,11 @@ describe("BrowserPoolPage", { timeout: 30_000 }, () => {
     expect(busy).toHaveTextContent("https://example.com/dp/1 · 14 请求");
     expect(document.querySelector('tr[data-port="9223"]')).toHaveTextContent("空闲");
     expect(screen.getByTestId("pool-stats")).toHaveTextContent("17%");
+
+    await userEvent.click(toggle);
+    expect(toggle).toHaveAttribute("aria-expanded", "false");
+    expect(document.querySelector('tr[data-port="9222"]')).toBeNull();
+    expect(summary).toHaveTextContent("自降中 6/8");
   });
 
   it("warns before destroying a busy instance and encodes the node id in the request", async () => {
@@ -78,6 +87,40 @@ describe("BrowserPoolPage", { timeout: 30_000 }, () => {
     await userEvent.click(await screen.findByRole("button", { name: "销毁实例 :9223" }));
     await userEvent.click(await screen.findByRole("button", { name: "确认销毁" }));
     await vi.waitFor(() => expect(addToast).toHaveBeenCalledWith(expect.objectContaining({ title: "实例不存在: :9223", color: "danger" })));
+  });
+
+  it("closes a large pool's nodes, filters them and moves between them by keyboard", async () => {
+    const node = (n: number): NodePool => ({
+      ...NODE,
+      nodeId: `n${n}`,
+      nodeName: `edge-${n}`,
+      region: n % 2 ? "us-east-1" : "eu-west-1",
+      currentInstances: 0,
+      instances: [],
+    });
+    stubClusterServer(() => ({ ...STATE, byNode: Array.from({ length: 13 }, (_, i) => node(i + 1)) }));
+    renderView(<BrowserPoolPage />, "/browser-pool");
+    expect(await screen.findByRole("button", { name: "edge-1" })).toHaveAttribute("aria-expanded", "false");
+    expect(screen.getByText("13 个节点")).toBeInTheDocument();
+
+    const filter = screen.getByRole("textbox", { name: "筛选节点" });
+    await userEvent.type(filter, "US-EAST");
+    await vi.waitFor(() => expect(screen.queryByRole("button", { name: "edge-2" })).toBeNull());
+    expect(screen.getByText("7 / 13 个节点")).toBeInTheDocument();
+    await userEvent.type(filter, " nothing");
+    expect(await screen.findByText("没有匹配的节点")).toBeInTheDocument();
+    await userEvent.clear(filter);
+    await screen.findByRole("button", { name: "edge-2" });
+
+    screen.getByRole("button", { name: "edge-1" }).focus();
+    await userEvent.keyboard("{ArrowDown}");
+    expect(screen.getByRole("button", { name: "edge-2" })).toHaveFocus();
+    await userEvent.keyboard("{End}");
+    expect(screen.getByRole("button", { name: "edge-13" })).toHaveFocus();
+    await userEvent.keyboard("{Enter}");
+    expect(await screen.findByText("lazy 池待激活")).toBeInTheDocument();
+    await userEvent.keyboard("{Home}{ArrowUp}");
+    expect(screen.getByRole("button", { name: "edge-1" })).toHaveFocus();
   });
 
   it("shows the load error with zeroed figures, and the no-node state", async () => {

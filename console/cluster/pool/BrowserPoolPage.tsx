@@ -1,28 +1,39 @@
-import { Button, Skeleton } from "@heroui/react";
+import { Button, Input, Skeleton } from "@heroui/react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { Boxes, ListChecks, Server } from "lucide-react";
-import { useCallback, useMemo } from "react";
+import { Boxes, ListChecks, Search, Server } from "lucide-react";
+import { useCallback, useDeferredValue, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
 import { LoadErrorPanel, loadErrorMessage } from "../../frame/api";
 import { EmptyState, PageHeader, SectionCard } from "../../frame/ui";
 import { toastError, toastSuccess } from "../../frame/ui/toast";
 import { clusterApi } from "../api/clusterApi";
 import { clusterKeys } from "../api/queryKeys";
-import type { UtilSample } from "../api/types";
+import type { NodePool, PoolState, UtilSample } from "../api/types";
 import { CapacityPanel } from "./CapacityPanel";
-import { NodePoolPanel } from "./NodePoolPanel";
+import { NodePoolList } from "./NodePoolList";
 import { PoolStats } from "./PoolStats";
-import { EMPTY_TOTALS } from "./poolRules";
+import { EMPTY_TOTALS, filterWords, nodeMatches } from "./poolRules";
+import { nodeSamples } from "./poolDecoding";
+import { loadPoolState, loadPoolUtilization } from "./poolRequests";
 
 const UTILISATION_HOURS = 24;
 const NO_SAMPLES: readonly UtilSample[] = [];
+const NO_NODES: readonly NodePool[] = [];
+// A pool this small shows every node opened, as one screen holds them all.
+const OPEN_ALL_UP_TO = 12;
 
-function ProgressPanel({ children }: { children: React.ReactNode }) {
+function ProgressPanel({ children, description, actions }: { children: React.ReactNode; description?: string; actions?: React.ReactNode }) {
   return (
-    <SectionCard Icon={ListChecks} title="实例进度">
+    <SectionCard Icon={ListChecks} title="实例进度" description={description} actions={actions} noPadding>
       {children}
     </SectionCard>
   );
+}
+
+function toggled(set: ReadonlySet<string>, id: string): ReadonlySet<string> {
+  const next = new Set(set);
+  if (!next.delete(id)) next.add(id);
+  return next;
 }
 
 export default function BrowserPoolPage() {
@@ -30,18 +41,32 @@ export default function BrowserPoolPage() {
   const queryClient = useQueryClient();
   const pool = useQuery({
     queryKey: clusterKeys.browserPool(),
-    queryFn: ({ signal }) => clusterApi.getBrowserPool({ signal }),
+    queryFn: ({ signal }) => loadPoolState(queryClient.getQueryData<PoolState>(clusterKeys.browserPool()), signal),
     refetchInterval: 3_000,
+    // The answer is merged into the cached one already (unchanged nodes kept as they were).
+    structuralSharing: false,
   });
   const usage = useQuery({
     queryKey: clusterKeys.poolUtilization(UTILISATION_HOURS),
-    queryFn: ({ signal }) => clusterApi.getPoolUtilization(UTILISATION_HOURS, { signal }),
+    queryFn: ({ signal }) => loadPoolUtilization(UTILISATION_HOURS, signal),
     refetchInterval: 60_000,
+    structuralSharing: false,
   });
 
-  const totals = { ...EMPTY_TOTALS, ...pool.data?.totals };
-  const nodes = pool.data?.byNode ?? [];
-  const perNode = useMemo(() => new Map((usage.data?.perNode ?? []).map((p) => [p.nodeId, p.samples])), [usage.data]);
+  const [filter, setFilter] = useState("");
+  // Nodes the operator opened or closed against the default.
+  const [flipped, setFlipped] = useState<ReadonlySet<string>>(() => new Set());
+  const onToggle = useCallback((nodeId: string) => setFlipped((set) => toggled(set, nodeId)), []);
+
+  const totals = useMemo(() => ({ ...EMPTY_TOTALS, ...pool.data?.totals }), [pool.data?.totals]);
+  const nodes = pool.data?.byNode ?? NO_NODES;
+  const samplesOf = useCallback((nodeId: string) => nodeSamples(usage.data, nodeId), [usage.data]);
+  // Typing stays immediate; the list follows in a render that a keystroke may interrupt.
+  const shownFilter = useDeferredValue(filter);
+  const shown = useMemo(() => {
+    const words = filterWords(shownFilter);
+    return words.length === 0 ? nodes : nodes.filter((node) => nodeMatches(node, words));
+  }, [nodes, shownFilter]);
 
   const destroy = useCallback(
     async (nodeId: string, port: number) => {
@@ -57,17 +82,34 @@ export default function BrowserPoolPage() {
     [queryClient],
   );
 
+  const filterField = (
+    <Input
+      size="sm"
+      className="w-64"
+      aria-label="筛选节点"
+      placeholder="节点名 / 区域 / 机型"
+      startContent={<Search className="size-3.5 text-default-400" />}
+      isClearable
+      value={filter}
+      onValueChange={setFilter}
+    />
+  );
+
   let body: React.ReactNode;
   if (pool.data === undefined && pool.isError) {
     body = (
       <ProgressPanel>
-        <LoadErrorPanel error={pool.error} title="浏览器池加载失败" onRetry={() => void pool.refetch()} size="compact" />
+        <div className="p-4">
+          <LoadErrorPanel error={pool.error} title="浏览器池加载失败" onRetry={() => void pool.refetch()} size="compact" />
+        </div>
       </ProgressPanel>
     );
   } else if (pool.data === undefined) {
     body = (
       <ProgressPanel>
-        <Skeleton className="h-40 w-full rounded-lg" />
+        <div className="p-4">
+          <Skeleton className="h-40 w-full rounded-lg" />
+        </div>
       </ProgressPanel>
     );
   } else if (nodes.length === 0) {
@@ -87,9 +129,22 @@ export default function BrowserPoolPage() {
       </ProgressPanel>
     );
   } else {
-    body = nodes.map((node) => (
-      <NodePoolPanel key={node.nodeId} node={node} samples={perNode.get(node.nodeId) ?? NO_SAMPLES} onDestroy={destroy} />
-    ));
+    body = (
+      <ProgressPanel description={shown === nodes ? `${nodes.length} 个节点` : `${shown.length} / ${nodes.length} 个节点`} actions={filterField}>
+        {shown.length === 0 ? (
+          <EmptyState Icon={Search} title="没有匹配的节点" size="compact" />
+        ) : (
+          <NodePoolList
+            nodes={shown}
+            samplesOf={samplesOf}
+            openByDefault={nodes.length <= OPEN_ALL_UP_TO}
+            flipped={flipped}
+            onToggle={onToggle}
+            onDestroy={destroy}
+          />
+        )}
+      </ProgressPanel>
+    );
   }
 
   return (

@@ -1,5 +1,6 @@
 import { Button } from "@heroui/react";
 import { Layers, RefreshCw, TriangleAlert } from "lucide-react";
+import { useMemo } from "react";
 import { SectionCard } from "../../frame/ui";
 import type { NodePool, PoolTotals, UtilSample } from "../api/types";
 import { capacitySubtitle, SEGMENTS, selfReduction } from "./poolRules";
@@ -24,7 +25,7 @@ function LegendKey({ className, label }: { className: string; label: string }) {
 }
 
 export function CapacityPanel({ totals, nodes, samples, fetching, onRefresh }: CapacityPanelProps) {
-  const shrunk = selfReduction(nodes);
+  const shrunk = useMemo(() => selfReduction(nodes), [nodes]);
   return (
     <SectionCard
       Icon={Layers}

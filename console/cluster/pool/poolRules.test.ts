@@ -4,9 +4,12 @@ import {
   barSegments,
   capacitySubtitle,
   EMPTY_TOTALS,
+  filterWords,
+  nodeMatches,
   noInstancesText,
   pressureChip,
   progressView,
+  sameNodeRow,
   selfReduction,
   sparklineGeometry,
   utilisation,
@@ -142,5 +145,36 @@ describe("node without instance rows", () => {
     ],
   ])("%j", (patch, title, description) => {
     expect(noInstancesText(pool(patch))).toEqual({ title, description });
+  });
+});
+
+describe("whether a node's row changed", () => {
+  const base = pool({ systemLoad: 0.2, memPressure: 0.3, currentInstances: 2 });
+  it.each([
+    ["load and memory moved, no chip either way", { systemLoad: 0.4, memPressure: 0.5 }, true],
+    ["load crossed into the high chip", { systemLoad: 0.95 }, false],
+    ["load crossed into the moderate chip", { systemLoad: 0.75 }, false],
+    ["a figure on the line moved", { activeTasks: 1 }, false],
+    ["the agent stopped answering", { live: false }, false],
+  ])("%s", (_what, patch, same) => {
+    expect(sameNodeRow(base, { ...base, ...patch })).toBe(same);
+  });
+  it("compares the high chip's figures", () => {
+    const high = pool({ systemLoad: 0.95, memPressure: 0.2 });
+    expect(sameNodeRow(high, { ...high, memPressure: 0.201 })).toBe(true);
+    expect(sameNodeRow(high, { ...high, systemLoad: 0.97 })).toBe(false);
+  });
+});
+
+describe("node filter", () => {
+  const node = pool({ nodeName: "edge-apne1-04", nodeId: "node-8bc5", region: "ap-northeast-1", instanceType: "m6i.xlarge" });
+  it.each([
+    ["", true],
+    ["APNE1", true],
+    ["ap-northeast m6i", true],
+    ["8bc5", true],
+    ["apne1 us-east", false],
+  ])("%j", (filter, matches) => {
+    expect(nodeMatches(node, filterWords(filter))).toBe(matches);
   });
 });

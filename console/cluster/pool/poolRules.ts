@@ -134,3 +134,30 @@ export function noInstancesText(node: NodePool): { title: string; description: s
   }
   return { title: "该节点无实例", description: "节点 agent 未上报实例明细" };
 }
+
+/**
+ * Whether two records of one node draw the same row. Load and memory pressure move on almost
+ * every refresh but show only through the pressure chip, so a change in them alone that leaves
+ * the chip as it was does not count. Nested objects are compared by identity: the cached pool
+ * keeps unchanged ones identical (see sharePoolById).
+ */
+export function sameNodeRow(a: NodePool, b: NodePool): boolean {
+  if (a === b) return true;
+  const keys = new Set([...Object.keys(a), ...Object.keys(b)]) as Set<keyof NodePool>;
+  for (const key of keys) {
+    if (key === "systemLoad" || key === "memPressure") continue;
+    if (a[key] !== b[key]) return false;
+  }
+  return pressureChip(a)?.text === pressureChip(b)?.text;
+}
+
+/** Whether a node's name, id, region or machine type holds every word of the filter (any case). */
+export function nodeMatches(node: NodePool, words: readonly string[]): boolean {
+  if (words.length === 0) return true;
+  const text = `${node.nodeName} ${node.nodeId} ${node.region} ${node.instanceType ?? ""}`.toLowerCase();
+  return words.every((word) => text.includes(word));
+}
+
+export function filterWords(filter: string): string[] {
+  return filter.toLowerCase().split(/\s+/).filter(Boolean);
+}

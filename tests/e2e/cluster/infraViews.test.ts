@@ -152,6 +152,8 @@ describe("browser pool", () => {
     const node = pool.byNode!.find((n) => n.instances?.some((i) => i.status === "ready"))!;
     const instance = node.instances!.find((i) => i.status === "ready")!;
     await page.goto(`${sim.baseUrl}/browser-pool`);
+    // A pool this small shows its nodes opened; the filter brings this one to the top.
+    await page.getByRole("textbox", { name: "筛选节点" }).fill(node.nodeId);
     const panel = page.locator(`[data-node-pool="${node.nodeId}"]`);
     await panel.locator(`tr[data-port="${instance.port}"]`).waitFor();
     await shot("browser-pool");
