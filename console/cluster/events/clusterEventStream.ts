@@ -8,6 +8,8 @@ export interface EventStreamOptions {
   /** Read on every event, so the caller may swap handlers without reconnecting. */
   currentHandler: () => (event: ClusterEvent) => void;
   createSource?: (url: string) => EventSource;
+  /** The event names listened to; the cluster's seven by default. */
+  names?: readonly string[];
 }
 
 /**
@@ -28,10 +30,10 @@ export function openClusterEventStream(options: EventStreamOptions): () => void 
       source = createSource(`${base}/buyer/cluster/events?access_token=${encodeURIComponent(token)}`);
       // The event source reconnects by itself after a drop; nothing is shown either way.
       source.onerror = () => {};
-      for (const name of CLUSTER_EVENT_NAMES) {
+      for (const name of options.names ?? CLUSTER_EVENT_NAMES) {
         source.addEventListener(name, (message) => {
           const parsed = parseEventData((message as MessageEvent<string>).data);
-          if (parsed) options.currentHandler()({ type: name, data: parsed.data });
+          if (parsed) options.currentHandler()({ type: name as ClusterEvent["type"], data: parsed.data });
         });
       }
     });
