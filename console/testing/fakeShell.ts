@@ -24,6 +24,7 @@ export interface FakeShell extends TarvelShell {
   failures: Record<string, string[]>;
   pendingSso: string[];
   pendingHandoffs: string[];
+  pendingOpenPaths: string[];
   handlers: Record<string, Handler>;
   emit(event: string, payload?: unknown): void;
   commandCalls(command: string): Array<Record<string, unknown> | undefined>;
@@ -38,6 +39,7 @@ export function installFakeShell(initial: StoreRecord | null = null): FakeShell 
     failures: {},
     pendingSso: [],
     pendingHandoffs: [],
+    pendingOpenPaths: [],
     handlers: {},
     async invoke(command, args) {
       shell.calls.push({ command, args });
@@ -69,6 +71,8 @@ export function installFakeShell(initial: StoreRecord | null = null): FakeShell 
           return shell.pendingSso.splice(0);
         case "take_pending_launcher_handoffs":
           return shell.pendingHandoffs.splice(0);
+        case "take_pending_open_paths":
+          return shell.pendingOpenPaths.splice(0);
         default:
           throw `command ${command} not found`;
       }

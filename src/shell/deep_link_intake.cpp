@@ -9,6 +9,7 @@ deeplink::DeepLinkIntake make_deep_link_intake(commands::AppState& state, EventB
   return deeplink::DeepLinkIntake{
       .sso_results = state.sso_results,
       .handoff_tickets = state.handoff_tickets,
+      .open_paths = state.open_paths,
       .shell = deeplink::ShellHooks{
           .emit_to_all_windows =
               [&events](std::string_view event, const nlohmann::json& payload) {

@@ -2,11 +2,13 @@
 
 #include "automation.hpp"
 #include "bridge.hpp"
+#include "core/deeplink/in_app_path.hpp"
 #include "core/session/session_watcher.hpp"
 #include "deep_link_intake.hpp"
 #include "event_broadcaster.hpp"
 #include "logic/app_identity.hpp"
 #include "logic/command_dispatch.hpp"
+#include "logic/desktop_notification.hpp"
 #include "logic/program_options.hpp"
 #include "main_window.hpp"
 #include "platform/process_info.hpp"
@@ -138,6 +140,23 @@ int on_command_line(GApplication* /*app*/, GApplicationCommandLine* command_line
   return 0;
 }
 
+// A click on one of the program's notifications: its page opens like an open link's, announced
+// to the console and the window brought to the front.
+void on_open_path_action(GSimpleAction* /*action*/, GVariant* parameter, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  const char* path = g_variant_get_string(parameter, nullptr);
+  deeplink::record_open_path(shell.intake.shell, *shell.state->open_paths,
+                             deeplink::in_app_path_or_root(path), true);
+}
+
+void add_open_path_action(Shell& shell) {
+  GSimpleAction* action =
+      g_simple_action_new(std::string(open_path_action).c_str(), G_VARIANT_TYPE_STRING);
+  g_signal_connect(action, "activate", G_CALLBACK(on_open_path_action), &shell);
+  g_action_map_add_action(G_ACTION_MAP(shell.app), G_ACTION(action));
+  g_object_unref(action);
+}
+
 // Whether an instance already runs in this session: it then owns the application id on the
 // session bus. Asked before GTK is initialised, so a later launch needs no display.
 bool instance_is_running() {
@@ -220,6 +239,7 @@ int run_application(int argc, char** argv) {
   shell.intake = make_deep_link_intake(*shell.state, shell.events,
                                        [&shell] { reveal_main_window(shell.app); });
   g_signal_connect(shell.app, "command-line", G_CALLBACK(on_command_line), &shell);
+  add_open_path_action(shell);
 
   const int status = g_application_run(G_APPLICATION(shell.app), argc, argv);
   g_object_unref(shell.app);

@@ -3,6 +3,7 @@ import { useQuery } from "@tanstack/react-query";
 import type { ReactNode } from "react";
 import { LoadErrorPanel } from "../../frame/api";
 import { RecordBoundary, UNREADABLE_RECORD } from "../../frame/ui";
+import { CopyLinkButton } from "../../frame/viewLinks/CopyLinkButton";
 import { clusterApi } from "../api/clusterApi";
 import { clusterKeys } from "../api/queryKeys";
 import type { DecisionCandidate, DispatchDecision } from "../api/types";
@@ -136,9 +137,12 @@ export function DecisionDrawer({ buyerTaskId, onClose }: DecisionDrawerProps) {
   return (
     <Drawer isOpen={buyerTaskId !== null} onOpenChange={(open) => !open && onClose()} placement="right" size="2xl">
       <DrawerContent>
-        <DrawerHeader className="flex-col gap-0.5 border-b border-divider">
-          <span>为什么是这个节点?</span>
-          <span className="font-mono text-xs font-normal text-default-500">{buyerTaskId}</span>
+        <DrawerHeader className="flex items-start justify-between gap-2 border-b border-divider pr-12">
+          <span className="flex flex-col gap-0.5">
+            <span>为什么是这个节点?</span>
+            <span className="font-mono text-xs font-normal text-default-500">{buyerTaskId}</span>
+          </span>
+          <CopyLinkButton />
         </DrawerHeader>
         <DrawerBody className="py-4">{buyerTaskId ? <DecisionContent buyerTaskId={buyerTaskId} /> : null}</DrawerBody>
       </DrawerContent>

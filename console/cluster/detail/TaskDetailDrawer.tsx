@@ -1,6 +1,7 @@
 import { Drawer, DrawerBody, DrawerContent, DrawerHeader, Spinner, Tab, Tabs } from "@heroui/react";
 import type { ReactNode } from "react";
 import { RecordBoundary, UNREADABLE_RECORD } from "../../frame/ui";
+import { CopyLinkButton } from "../../frame/viewLinks/CopyLinkButton";
 import type { TaskRecord } from "../api/types";
 import { LifecyclePanel } from "./LifecyclePanel";
 import { TaskDetailHeader, type TaskDetailActions } from "./TaskDetailHeader";
@@ -87,9 +88,12 @@ export function TaskDetailDrawer({ taskId, task, loading = false, actions, onClo
   return (
     <Drawer isOpen={taskId !== null} onOpenChange={(open) => !open && onClose()} placement="right" size="3xl">
       <DrawerContent>
-        <DrawerHeader className="flex-col gap-0.5 border-b border-divider">
-          <span className="text-sm text-default-500">任务详情</span>
-          {task ? null : <span className="font-mono text-sm">{taskId}</span>}
+        <DrawerHeader className="flex items-start justify-between gap-2 border-b border-divider pr-12">
+          <span className="flex flex-col gap-0.5">
+            <span className="text-sm text-default-500">任务详情</span>
+            {task ? null : <span className="font-mono text-sm">{taskId}</span>}
+          </span>
+          <CopyLinkButton />
         </DrawerHeader>
         <DrawerBody className="py-4">
           {task ? <TaskDetailBody task={task} actions={actions} /> : <TaskNotShown loading={loading} />}

@@ -10,6 +10,8 @@ export interface EventStreamOptions {
   createSource?: (url: string) => EventSource;
   /** Wait before a dropped stream is opened again with a new ticket. */
   reconnectDelayMs?: number;
+  /** The event names listened to; the cluster's seven by default. */
+  names?: readonly string[];
 }
 
 const RECONNECT_DELAY_MS = 5_000;
@@ -41,10 +43,10 @@ export function openClusterEventStream(options: EventStreamOptions): () => void 
           if (closed || source !== opened) return;
           retry = setTimeout(connect, options.reconnectDelayMs ?? RECONNECT_DELAY_MS);
         };
-        for (const name of CLUSTER_EVENT_NAMES) {
+        for (const name of options.names ?? CLUSTER_EVENT_NAMES) {
           opened.addEventListener(name, (message) => {
             const parsed = parseEventData((message as MessageEvent<string>).data);
-            if (parsed) options.currentHandler()({ type: name, data: parsed.data });
+            if (parsed) options.currentHandler()({ type: name as ClusterEvent["type"], data: parsed.data });
           });
         }
       });

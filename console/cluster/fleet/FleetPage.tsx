@@ -4,6 +4,7 @@ import { Cloud, Plus, RefreshCw, Rocket } from "lucide-react";
 import { useCallback, useMemo, useState } from "react";
 import { LoadErrorPanel } from "../../frame/api";
 import { EmptyState, FilterBar, PageHeader, shareRecordsById } from "../../frame/ui";
+import { useViewQuery } from "../../frame/viewLinks/useViewQuery";
 import { clusterApi } from "../api/clusterApi";
 import { clusterKeys } from "../api/queryKeys";
 import type { VmCreateBody, VmRecord } from "../api/types";
@@ -17,6 +18,8 @@ import { VmDetailDrawer } from "./VmDetailDrawer";
 import { asVmList } from "./vmList";
 
 const vmId = (vm: VmRecord) => vm.id;
+// What the address keeps: the machine whose drawer is open.
+const QUERY = ["vm"] as const;
 
 export default function FleetPage() {
   const fleet = useQuery({
@@ -28,7 +31,8 @@ export default function FleetPage() {
   });
   const actions = useFleetActions();
   const [selection, setSelection] = useState<Set<string>>(new Set());
-  const [detailId, setDetailId] = useState<string | null>(null);
+  const [{ vm: detailId }, setQuery] = useViewQuery(QUERY);
+  const setDetailId = useCallback((id: string | null) => setQuery({ vm: id }), [setQuery]);
   const [creating, setCreating] = useState(false);
   const [fields, setFields] = useState<CreateVmFields>(INITIAL_FIELDS);
   const [enrolling, setEnrolling] = useState(false);
@@ -57,7 +61,7 @@ export default function FleetPage() {
       enrol: (vm: VmRecord) => actions.enrolOne(vm.id),
       terminate: (vm: VmRecord) => actions.terminate(vm.id),
     }),
-    [actions],
+    [actions, setDetailId],
   );
 
   const enrolSelection = async () => {
@@ -130,7 +134,7 @@ export default function FleetPage() {
           <FleetTable vms={vms} selected={selected} onSelectionChange={setSelection} onToggle={toggle} actions={rowActions} />
         )}
       </div>
-      <VmDetailDrawer vmId={detailId} onClose={() => setDetailId(null)} />
+      <VmDetailDrawer vmId={detailId || null} onClose={() => setDetailId(null)} />
       <CreateVmDialog isOpen={creating} onClose={() => setCreating(false)} fields={fields} onFieldsChange={setFields} onCreate={create} />
     </div>
   );

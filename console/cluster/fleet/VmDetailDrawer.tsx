@@ -2,6 +2,7 @@ import { Drawer, DrawerBody, DrawerContent, DrawerHeader, Skeleton } from "@hero
 import { useQuery } from "@tanstack/react-query";
 import { LoadErrorPanel } from "../../frame/api";
 import { SectionCard } from "../../frame/ui";
+import { CopyLinkButton } from "../../frame/viewLinks/CopyLinkButton";
 import { clusterApi } from "../api/clusterApi";
 import { clusterKeys } from "../api/queryKeys";
 import type { VmRecord } from "../api/types";
@@ -55,7 +56,10 @@ export function VmDetailDrawer({ vmId, onClose }: { vmId: string | null; onClose
   return (
     <Drawer isOpen={vmId !== null} onOpenChange={(open) => !open && onClose()} placement="right" size="md">
       <DrawerContent>
-        <DrawerHeader className="border-b border-divider text-base">VM 详情</DrawerHeader>
+        <DrawerHeader className="flex items-center justify-between gap-2 border-b border-divider pr-12 text-base">
+          VM 详情
+          <CopyLinkButton />
+        </DrawerHeader>
         <DrawerBody className="py-4">
           {detail.data ? (
             <VmDetailBody vm={detail.data} />

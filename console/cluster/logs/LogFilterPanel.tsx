@@ -2,6 +2,7 @@ import { Button, Chip, Input, Select, SelectItem } from "@heroui/react";
 import { memo, type Key } from "react";
 import { Download, RefreshCw } from "lucide-react";
 import { SectionCard } from "../../frame/ui";
+import { CopyLinkButton } from "../../frame/viewLinks/CopyLinkButton";
 import type { ClusterNode } from "../api/types";
 import { nodeStatusStyle } from "../tables/nodeStatus";
 import { LOG_COMPONENTS, LOG_LEVELS, type LogFilters } from "./logRules";
@@ -121,6 +122,7 @@ export function LogFilterPanel(props: LogFilterPanelProps) {
         onFiltersChange={props.onFiltersChange}
       />
       <div className="mt-3 flex justify-end gap-2">
+        <CopyLinkButton />
         <Button
           size="sm"
           variant="flat"

@@ -3,22 +3,30 @@ import { FileSearch, Pause, Play, ScrollText, Server } from "lucide-react";
 import { useCallback, useDeferredValue, useMemo, useReducer, useState } from "react";
 import { LoadErrorPanel } from "../../frame/api";
 import { EmptyState, PageHeader, SectionCard } from "../../frame/ui";
+import { useViewQuery } from "../../frame/viewLinks/useViewQuery";
 import type { ClusterNode } from "../api/types";
 import { useAllNodes } from "../nodes/useAllNodes";
 import { exportLogLines } from "./exportLogLines";
 import { followReducer, INITIAL_FOLLOW } from "./followState";
 import { LogFilterPanel } from "./LogFilterPanel";
 import { LogLines } from "./LogLines";
-import { filterLogLines, NO_FILTERS, type LogFilters } from "./logRules";
+import { filterLogLines, type LogFilters } from "./logRules";
 import { useNodeLogTail } from "./useNodeLogTail";
 
 const NO_NODES: ClusterNode[] = [];
+// What the address keeps: the node being followed and the filters.
+const QUERY = ["node", "level", "component", "keyword"] as const;
 
 export default function LogsPage() {
   const nodes = useAllNodes().data?.nodes ?? NO_NODES;
 
-  const [nodeId, setNodeId] = useState<string | null>(null);
-  const [filters, setFilters] = useState<LogFilters>(NO_FILTERS);
+  const [query, setQuery] = useViewQuery(QUERY);
+  const nodeId = query.node || null;
+  const filters = useMemo<LogFilters>(
+    () => ({ level: query.level.toLowerCase(), component: query.component, keyword: query.keyword }),
+    [query],
+  );
+  const setFilters = useCallback((next: LogFilters) => setQuery(next), [setQuery]);
   // Messages wrap unless the operator wants one line each.
   const [wrap, setWrap] = useState(true);
   const [follow, dispatchFollow] = useReducer(followReducer, INITIAL_FOLLOW);
@@ -28,10 +36,13 @@ export default function LogsPage() {
   const deferredFilters = useDeferredValue(filters);
   const shown = useMemo(() => filterLogLines(log.tail.lines, deferredFilters), [log.tail.lines, deferredFilters]);
 
-  const chooseNode = useCallback((id: string | null) => {
-    setNodeId(id);
-    dispatchFollow({ type: "reset" });
-  }, []);
+  const chooseNode = useCallback(
+    (id: string | null) => {
+      setQuery({ node: id });
+      dispatchFollow({ type: "reset" });
+    },
+    [setQuery],
+  );
 
   return (
     <div className="space-y-4">

@@ -1,5 +1,6 @@
 import { Chip, Drawer, DrawerBody, DrawerContent, DrawerHeader } from "@heroui/react";
 import { SectionCard } from "../../frame/ui";
+import { CopyLinkButton } from "../../frame/viewLinks/CopyLinkButton";
 import type { ClusterNode } from "../api/types";
 import { NodeStatusChip } from "../components/NodeStatusChip";
 import { DetailRow } from "../detail/DetailRow";
@@ -63,12 +64,15 @@ function NodeDetailBody({ node }: { node: ClusterNode }) {
   );
 }
 
-/** The node as it was when its drawer opened. */
+/** The node as the list last read it. */
 export function NodeDetailDrawer({ node, onClose }: { node: ClusterNode | null; onClose: () => void }) {
   return (
     <Drawer isOpen={node !== null} onOpenChange={(open) => !open && onClose()} placement="right" size="md">
       <DrawerContent>
-        <DrawerHeader className="border-b border-divider text-base">节点详情</DrawerHeader>
+        <DrawerHeader className="flex items-center justify-between gap-2 border-b border-divider pr-12 text-base">
+          节点详情
+          <CopyLinkButton />
+        </DrawerHeader>
         <DrawerBody className="py-4">{node ? <NodeDetailBody node={node} /> : null}</DrawerBody>
       </DrawerContent>
     </Drawer>

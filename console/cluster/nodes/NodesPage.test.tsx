@@ -25,12 +25,12 @@ const NODES = [
   node("edge-new", { status: "provisioning", admissionReason: "等待 TLS 隧道证书下发" }),
 ];
 
-const renderNodes = () =>
+const renderNodes = (entry = "/nodes") =>
   renderView(
     <BuyerAdminApiProvider baseUrl="http://localhost/api/v1" getJwt={() => undefined}>
       <NodesPage />
     </BuyerAdminApiProvider>,
-    "/nodes",
+    entry,
   );
 const row = (id: string) => document.querySelector<HTMLElement>(`tr[data-node-id="${id}"]`)!;
 const json = (body: unknown, status = 200) => new Response(JSON.stringify(body), { status, headers: { "Content-Type": "application/json" } });
@@ -81,6 +81,23 @@ describe("NodesPage", { timeout: 30_000 }, () => {
     await screen.findByText("edge-online");
     await userEvent.type(screen.getByLabelText("区域筛选"), "us west");
     await vi.waitFor(() => expect(server.urls.at(-1)!.search).toBe("?region=us+west"));
+  });
+
+  it("reopens from its address: filters and the open node's drawer, written back as they change", async () => {
+    const server = stubClusterServer(() => ({ nodes: NODES }));
+    const view = renderNodes("/nodes?region=us-west-2&status=offline&node=edge-offline");
+    const drawer = await screen.findByRole("dialog");
+    expect(within(drawer).getByText("节点详情")).toBeInTheDocument();
+    expect(within(drawer).getByRole("button", { name: "复制链接" })).toBeInTheDocument();
+    const asked = server.requested("/buyer/cluster/nodes")[0]!;
+    expect([asked.searchParams.get("region"), asked.searchParams.get("status")]).toEqual(["us-west-2", "offline"]);
+
+    await userEvent.keyboard("{Escape}");
+    await vi.waitFor(() => expect(view.location()).toBe("/nodes?region=us-west-2&status=offline"));
+    await userEvent.clear(screen.getByLabelText("区域筛选"));
+    await vi.waitFor(() => expect(view.location()).toBe("/nodes?status=offline"));
+    await userEvent.click(within(row("edge-online")).getByText("edge-online"));
+    await vi.waitFor(() => expect(view.location()).toBe("/nodes?status=offline&node=edge-online"));
   });
 
   it("add dialog: lists machines that can become nodes and writes the outcome under them", async () => {

@@ -4,6 +4,7 @@ import { Plus, RefreshCw, Server } from "lucide-react";
 import { useCallback, useMemo, useState } from "react";
 import { LoadErrorPanel, useBuyerApiWithOps } from "../../frame/api";
 import { EmptyState, FilterBar, PageHeader, shareRecordsById } from "../../frame/ui";
+import { useViewQuery } from "../../frame/viewLinks/useViewQuery";
 import { clusterKeys } from "../api/queryKeys";
 import type { ClusterNodeList, ClusterNode } from "../api/types";
 import { AddNodeDialog } from "./AddNodeDialog";
@@ -24,12 +25,12 @@ const STATUS_CHOICES = [
 ];
 
 const nodeId = (node: ClusterNode) => node.id;
+// What the address keeps: the filters and the node whose drawer is open.
+const QUERY = ["region", "status", "node"] as const;
 
 export default function NodesPage() {
   const { buyerApi } = useBuyerApiWithOps();
-  const [region, setRegion] = useState("");
-  const [status, setStatus] = useState("");
-  const [shown, setShown] = useState<ClusterNode | null>(null);
+  const [{ region, status, node: shownId }, setQuery] = useViewQuery(QUERY);
   const [deleting, setDeleting] = useState<ClusterNode | null>(null);
   const [adding, setAdding] = useState(false);
   const { run, pendingOf } = useNodeActions();
@@ -44,6 +45,9 @@ export default function NodesPage() {
     placeholderData: keepPreviousData,
   });
   const nodes = list.data;
+  // The drawer shows the node as the list last read it; an id the list lacks opens nothing.
+  const shown = useMemo(() => (shownId ? (nodes?.find((node) => node.id === shownId) ?? null) : null), [nodes, shownId]);
+  const openNode = useCallback((node: ClusterNode | null) => setQuery({ node: node?.id ?? null }), [setQuery]);
   const counts = useMemo(() => (nodes ? countNodes(nodes) : undefined), [nodes]);
 
   const onAction = useCallback(
@@ -78,7 +82,7 @@ export default function NodesPage() {
               placeholder="区域筛选..."
               isClearable
               value={region}
-              onValueChange={setRegion}
+              onValueChange={(value) => setQuery({ region: value })}
             />
             <Select
               size="sm"
@@ -88,7 +92,7 @@ export default function NodesPage() {
               disallowEmptySelection
               onSelectionChange={(keys) => {
                 const key = String([...keys][0] ?? "all");
-                setStatus(key === "all" ? "" : key);
+                setQuery({ status: key === "all" ? null : key });
               }}
             >
               {STATUS_CHOICES.map((c) => (
@@ -117,10 +121,10 @@ export default function NodesPage() {
             action={addButton}
           />
         ) : (
-          <NodeTable nodes={nodes} onOpen={setShown} onAction={onAction} pendingOf={pendingOf} />
+          <NodeTable nodes={nodes} onOpen={openNode} onAction={onAction} pendingOf={pendingOf} />
         )}
       </div>
-      <NodeDetailDrawer node={shown} onClose={() => setShown(null)} />
+      <NodeDetailDrawer node={shown} onClose={() => openNode(null)} />
       <DeleteNodeDialog
         node={deleting}
         onCancel={() => setDeleting(null)}

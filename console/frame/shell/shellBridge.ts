@@ -9,7 +9,7 @@
  *     // has none); rejects with a plain string: the command's error text (e.g. "session lock
  *     // busy"), or the shell's own not-found / argument error text.
  *     invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
- *     // Subscribes to a named shell event ("sso-result", "launcher-handoff",
+ *     // Subscribes to a named shell event ("sso-result", "launcher-handoff", "open-path",
  *     // "tarvel-session-changed", "tarvel-identity-changed"); the handler gets the event's
  *     // JSON payload. Returns the unsubscribe function.
  *     listen(event: string, handler: (payload: unknown) => void): () => void;

@@ -3,6 +3,7 @@ import { Bell, Save } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useBuyerApiWithOps } from "../../frame/api";
+import { DesktopNotificationSwitch } from "../../frame/notify/DesktopNotificationSwitch";
 import { PageHeader } from "../../frame/ui";
 import { toastError, toastSuccess } from "../../frame/ui/toast";
 import { platformKeys } from "../platformKeys";
@@ -103,6 +104,7 @@ export default function PersonalSettingsPage() {
         </p>
       ) : null}
       <div className="space-y-3">
+        <DesktopNotificationSwitch />
         {preferenceCatalogue.map((group) => (
           <section key={group.label} className="rounded-xl border border-divider bg-content1" aria-label={group.label}>
             <h2 className="border-b border-divider px-4 py-2.5 text-sm font-semibold text-foreground">{group.label}</h2>

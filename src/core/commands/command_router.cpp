@@ -61,17 +61,22 @@ Extracted take_pending_launcher_handoffs(AppState& state, const json& /*args*/) 
   return as_json_array(state.handoff_tickets->take_all());
 }
 
+Extracted take_pending_open_paths(AppState& state, const json& /*args*/) {
+  return as_json_array(state.open_paths->take_all());
+}
+
 struct Command {
   std::string_view name;
   Handler handler;
 };
 
-constexpr std::array<Command, 5> kCommands{{
+constexpr std::array<Command, 6> kCommands{{
     {"read_session_credential", read_session_credential},
     {"write_session_credential", write_session_credential},
     {"clear_session_credential", clear_session_credential},
     {"take_pending_sso_results", take_pending_sso_results},
     {"take_pending_launcher_handoffs", take_pending_launcher_handoffs},
+    {"take_pending_open_paths", take_pending_open_paths},
 }};
 
 ArgumentError argument_error(std::string_view name, const std::string& why) {

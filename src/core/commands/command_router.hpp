@@ -25,6 +25,8 @@ struct AppState {
       std::make_shared<deeplink::PendingSsoResults>();
   std::shared_ptr<deeplink::PendingHandoffTickets> handoff_tickets =
       std::make_shared<deeplink::PendingHandoffTickets>();
+  std::shared_ptr<deeplink::PendingOpenPaths> open_paths =
+      std::make_shared<deeplink::PendingOpenPaths>();
   session::SessionStoreOptions session_store;
 };
 

@@ -47,9 +47,16 @@ void record_handoff_ticket(const ShellHooks& shell, PendingHandoffTickets& pendi
   record(shell, pending, ticket, kLauncherHandoffEvent, live);
 }
 
+void record_open_path(const ShellHooks& shell, PendingOpenPaths& pending, std::string_view path,
+                      bool live) {
+  record(shell, pending, path, kOpenPathEvent, live);
+}
+
 void handle_candidate(const DeepLinkIntake& intake, std::string_view text, bool live) {
   if (const auto sso = parse_sso_result_link(text)) {
     record_sso_result(intake.shell, *intake.sso_results, *sso, live);
+  } else if (const auto path = parse_open_path_link(text)) {
+    record_open_path(intake.shell, *intake.open_paths, *path, live);
   } else if (const auto ticket = parse_handoff_ticket(text)) {
     record_handoff_ticket(intake.shell, *intake.handoff_tickets, *ticket, live);
   }

@@ -1,7 +1,7 @@
 #pragma once
-// Taking in sign-in results from the three places they arrive: the links this process was
-// launched with, and the arguments of later launches (which the single-instance facility
-// forwards here). Each result is queued for the console's next take and, when the console
+// Taking in sign-in results and open links from the three places they arrive: the links this
+// process was launched with, and the arguments of later launches (which the single-instance
+// facility forwards here). Each result is queued for the console's next take and, when the console
 // may be listening, announced by an event; the main window is then brought to the front.
 
 #include <functional>
@@ -20,6 +20,7 @@ namespace tarvel::deeplink {
 
 inline constexpr std::string_view kSsoResultEvent = "sso-result";
 inline constexpr std::string_view kLauncherHandoffEvent = "launcher-handoff";
+inline constexpr std::string_view kOpenPathEvent = "open-path";
 
 // What deep-link handling needs from the desktop program. Both are called on the caller's
 // thread; an exception thrown by either is swallowed, as failures to emit or reveal are
@@ -34,6 +35,7 @@ struct ShellHooks {
 struct DeepLinkIntake {
   std::shared_ptr<PendingSsoResults> sso_results;
   std::shared_ptr<PendingHandoffTickets> handoff_tickets;
+  std::shared_ptr<PendingOpenPaths> open_paths;
   ShellHooks shell;
 };
 
@@ -46,8 +48,12 @@ void record_sso_result(const ShellHooks& shell, PendingSsoResults& pending, std:
 void record_handoff_ticket(const ShellHooks& shell, PendingHandoffTickets& pending,
                            std::string_view ticket, bool live);
 
-// Records `text` as an SSO result if it is one, else as a ticket if it carries one, else
-// ignores it. An SSO result link is never read for a ticket.
+// The same for a console path to open and "open-path".
+void record_open_path(const ShellHooks& shell, PendingOpenPaths& pending, std::string_view path,
+                      bool live);
+
+// Records `text` as an SSO result if it is one, else as a path if it is an open link, else as
+// a ticket if it carries one, else ignores it. Neither kind of link is read for a ticket.
 void handle_candidate(const DeepLinkIntake& intake, std::string_view text, bool live);
 
 // The link a launch carries for the deep-link service: its only argument (after the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/deeplink/in_app_path.hpp"
 #include "core/url/form_urlencoded.hpp"
 #include "core/url/url.hpp"
 
@@ -32,6 +33,22 @@ std::optional<std::string> parse_sso_result_link(std::string_view text) {
     return std::nullopt;
   }
   return std::move(url->query);
+}
+
+std::optional<std::string> parse_open_path_link(std::string_view text) {
+  const auto url = url::parse(text);
+  if (!url || url->scheme != kAppScheme || url->host != "open" ||
+      (url->pathname() != "" && url->pathname() != "/")) {
+    return std::nullopt;
+  }
+  if (url->query) {
+    for (const auto& [name, value] : url::parse_form_urlencoded(*url->query)) {
+      if (name == "path") {
+        return in_app_path_or_root(value);
+      }
+    }
+  }
+  return std::string("/");
 }
 
 std::optional<std::string> parse_handoff_ticket(std::string_view text) {

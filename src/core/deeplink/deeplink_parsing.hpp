@@ -1,6 +1,6 @@
 #pragma once
-// Recognising the two kinds of sign-in results that reach the program from outside: SSO
-// result links of the app's URL scheme, and one-time launcher tickets.
+// Recognising what reaches the program from outside: SSO result links of the app's URL scheme,
+// one-time launcher tickets, and links that open a view of the console.
 
 #include <optional>
 #include <string>
@@ -19,6 +19,11 @@ bool is_app_scheme_link(std::string_view text);
 // For tarvel-buyer-cluster://sso/result?<query>: the query as the URL parser serialises it
 // (possibly empty). Nothing for any other text, including the link without "?".
 std::optional<std::string> parse_sso_result_link(std::string_view text);
+
+// For tarvel-buyer-cluster://open?path=<path>: the console path to open, decoded from the
+// first "path" parameter; "/" when that is missing or not an in-app path. Nothing for any
+// other text.
+std::optional<std::string> parse_open_path_link(std::string_view text);
 
 // A ticket from, in this order: the first "ticket" query parameter of a URL that holds a
 // valid ticket, "--handoff=<ticket>", or a bare ticket. Letter case is kept.

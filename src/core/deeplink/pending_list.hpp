@@ -1,5 +1,5 @@
 #pragma once
-// The shell's queues of sign-in results that arrived before (or while) the console looked.
+// The shell's queues of what arrived from outside before (or while) the console looked.
 // Deep-link handling appends on the event-loop thread; the take commands drain them from
 // the command dispatch. Each operation holds the list's mutex for one append or one take.
 
@@ -29,5 +29,8 @@ class PendingSsoResults final : public PendingList {};
 
 // 40-hex-digit launcher tickets.
 class PendingHandoffTickets final : public PendingList {};
+
+// Console paths of open links, kept until a signed-in console takes them.
+class PendingOpenPaths final : public PendingList {};
 
 }  // namespace tarvel::deeplink

@@ -1,6 +1,8 @@
 #include "logic/command_dispatch.hpp"
 
 #include "core/json/strict_json.hpp"
+#include "logic/desktop_notification.hpp"
+#include "logic/notification_request.hpp"
 #include "logic/system_browser.hpp"
 
 #include <type_traits>
@@ -19,6 +21,17 @@ BridgeReply open_external(std::string_view args_json) {
   }
   if (auto opened = open_in_system_browser((*args)["url"].get<std::string>()); !opened) {
     return {false, opened.error()};
+  }
+  return {true, "null"};
+}
+
+BridgeReply show_notification(std::string_view args_json) {
+  const auto request = read_notification_request(args_json);
+  if (!request) {
+    return {false, request.error()};
+  }
+  if (auto sent = send_desktop_notification(*request); !sent) {
+    return {false, sent.error()};
   }
   return {true, "null"};
 }
@@ -46,12 +59,15 @@ std::shared_ptr<const CommandHandlers> make_command_handlers(
     std::shared_ptr<commands::AppState> state) {
   auto handlers = std::make_shared<CommandHandlers>();
   handlers->needs_gui_thread = [](std::string_view command) {
-    return command == open_external_url;
+    return command == open_external_url || command == show_notification_command;
   };
   handlers->run = [state = std::move(state)](std::string_view command,
                                              std::string_view args_json) -> BridgeReply {
     if (command == open_external_url) {
       return open_external(args_json);
+    }
+    if (command == show_notification_command) {
+      return show_notification(args_json);
     }
     return to_bridge_reply(command, commands::route_command(*state, command, args_json));
   };

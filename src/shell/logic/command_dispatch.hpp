@@ -6,7 +6,7 @@
 #include <memory>
 
 // The commands the console may call: the router's, plus opening a web address in the
-// system browser, which only the desktop program can do.
+// system browser and showing a system notification, which only the desktop program can do.
 namespace tarvel::shell {
 
 // The handlers share ownership of `state`: a call still running on a worker thread keeps it

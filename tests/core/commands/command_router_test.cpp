@@ -111,6 +111,9 @@ TEST_F(CommandRouter, TakesDrainThePendingLists) {
             (ordered_json{"code=1", "code=2"}));
   EXPECT_EQ(ok("take_pending_sso_results"), ordered_json::array());
   EXPECT_EQ(ok("take_pending_launcher_handoffs"), ordered_json{"t"});
+  state_.open_paths->append("/logs?node=n1");
+  EXPECT_EQ(ok("take_pending_open_paths"), ordered_json{"/logs?node=n1"});
+  EXPECT_EQ(ok("take_pending_open_paths"), ordered_json::array());
 }
 
 // The page waits for exactly one reply per call, so a throwing handler still answers.

@@ -17,6 +17,7 @@ struct FakeShell {
   int reveals = 0;
   DeepLinkIntake intake{std::make_shared<PendingSsoResults>(),
                         std::make_shared<PendingHandoffTickets>(),
+                        std::make_shared<PendingOpenPaths>(),
                         {[this](std::string_view event, const nlohmann::json& payload) {
                            events.emplace_back(event, payload);
                          },
@@ -24,6 +25,7 @@ struct FakeShell {
 
   std::vector<std::string> take_sso() { return intake.sso_results->take_all(); }
   std::vector<std::string> take_tickets() { return intake.handoff_tickets->take_all(); }
+  std::vector<std::string> take_paths() { return intake.open_paths->take_all(); }
 };
 
 using Strings = std::vector<std::string>;
@@ -104,6 +106,23 @@ TEST(Candidate, SsoResultLinkIsNeverReadForATicket) {
   handle_candidate(shell.intake, "tarvel-buyer-cluster://sso/result?ticket=" + kTicket, true);
   EXPECT_EQ(shell.take_sso(), Strings{"ticket=" + kTicket});
   EXPECT_TRUE(shell.take_tickets().empty());
+}
+
+TEST(OpenLink, QueuedAtFirstLaunchAnnouncedInLaterOnesAndNeverReadForATicket) {
+  const std::string link = "tarvel-buyer-cluster://open?path=%2Flogs%3Fnode%3Dn1&ticket=" + kTicket;
+  FakeShell first;
+  handle_first_launch(first.intake, Strings{"prog", link});
+  EXPECT_EQ(first.take_paths(), Strings{"/logs?node=n1"});
+  EXPECT_TRUE(first.take_tickets().empty());
+  EXPECT_TRUE(first.events.empty());
+  EXPECT_EQ(first.reveals, 1);
+
+  FakeShell later;
+  handle_later_launch(later.intake, Strings{"prog", link});
+  EXPECT_EQ(later.take_paths(), (Strings{"/logs?node=n1", "/logs?node=n1"}));
+  EXPECT_EQ(later.events, (Events{{"open-path", "/logs?node=n1"}, {"open-path", "/logs?node=n1"}}));
+  EXPECT_TRUE(later.take_tickets().empty());
+  EXPECT_TRUE(later.take_sso().empty());
 }
 
 TEST(Candidate, FailingHooksNeitherLoseTheValueNorEscape) {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "core/deeplink/deeplink_parsing.hpp"
+#include "core/deeplink/in_app_path.hpp"
 
 namespace {
 
+using tarvel::deeplink::is_in_app_path;
+using tarvel::deeplink::kMaxInAppPathLength;
 using tarvel::deeplink::parse_handoff_ticket;
+using tarvel::deeplink::parse_open_path_link;
 using tarvel::deeplink::parse_sso_result_link;
 
 const std::string kTicket = "0123456789abcdefABCDEF0123456789abcdef01";
@@ -29,6 +33,68 @@ TEST(SsoResultLink, KeepsTheSerialisedQueryOfExactlyTheResultLink) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse_sso_result_link(c.text), c.value) << c.text;
+  }
+}
+
+TEST(InAppPath, OnlyPathsOfTheConsolesOwnOrigin) {
+  const struct {
+    std::string path;
+    bool accepted;
+  } cases[] = {
+      {"/", true},
+      {"/logs?node=n1&level=error&keyword=%E8%B6%85%E6%97%B6", true},
+      {"/nodes?status=offline#top", true},
+      {"/tasks/live?task=\xE4\xBB\xBB\xE5\x8A\xA1", true},
+      {"/" + std::string(kMaxInAppPathLength - 1, 'a'), true},
+      {"/" + std::string(kMaxInAppPathLength, 'a'), false},
+      {"", false},
+      {"logs", false},
+      {"//evil.example/", false},
+      {"/\\evil.example/", false},
+      {"/\t/evil.example", false},
+      {"/logs\n", false},
+      {"/logs\x7f", false},
+      {"/logs\xC2\x85", false},  // U+0085, a C1 control
+      {"/logs\xFF", false},
+      {"https://evil.example/", false},
+      {"javascript:alert(1)", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_in_app_path(c.path), c.accepted) << c.path;
+  }
+}
+
+TEST(OpenPathLink, DecodesThePathAndFallsBackToTheRoot) {
+  const struct {
+    std::string text;
+    std::optional<std::string> path;
+  } cases[] = {
+      {"tarvel-buyer-cluster://open?path=%2Flogs%3Fnode%3Dn1%26level%3Derror",
+       "/logs?node=n1&level=error"},
+      {"tarvel-buyer-cluster://open/?path=/nodes", "/nodes"},
+      {"TARVEL-BUYER-CLUSTER://open?path=%2Fqueue", "/queue"},
+      {"tarvel-buyer-cluster://open?x=1&path=%2Fa&path=%2Fb", "/a"},
+      {"tarvel-buyer-cluster://open?path=%2Flogs%3Fkeyword%3D%E8%B6%85%E6%97%B6",
+       "/logs?keyword=\xE8\xB6\x85\xE6\x97\xB6"},
+      {"tarvel-buyer-cluster://open?path=%2Fa+b", "/a b"},
+      // Bytes that are not UTF-8 decode to U+FFFD, as in a browser.
+      {"tarvel-buyer-cluster://open?path=%2F%FF", "/\xEF\xBF\xBD"},
+      // Anything that is not an in-app path opens the console's start page.
+      {"tarvel-buyer-cluster://open?path=%2F%2Fevil.example", "/"},
+      {"tarvel-buyer-cluster://open?path=https%3A%2F%2Fevil.example", "/"},
+      {"tarvel-buyer-cluster://open?path=%2F%09%2Fevil.example", "/"},
+      {"tarvel-buyer-cluster://open?path=", "/"},
+      {"tarvel-buyer-cluster://open", "/"},
+      {"tarvel-buyer-cluster://open#path=%2Flogs", "/"},
+      // Not open links at all.
+      {"tarvel-buyer-cluster://OPEN?path=%2Flogs", std::nullopt},
+      {"tarvel-buyer-cluster://open/logs?path=%2Flogs", std::nullopt},
+      {"tarvel-buyer-cluster://sso/result?path=%2Flogs", std::nullopt},
+      {"https://open/?path=%2Flogs", std::nullopt},
+      {"/logs", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_open_path_link(c.text), c.path) << c.text;
   }
 }
 

@@ -113,6 +113,29 @@ describe("logs console", () => {
     await page.screenshot({ path: path.join(shotDir, "logs-filtered-light.png") });
   });
 
+  test("a copied link reopens the filtered view in a fresh page", async () => {
+    await choose("级别", "warn");
+    await page.getByLabel("关键词").fill("超时 ping");
+    await browser.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: sim.baseUrl });
+    await page.getByRole("button", { name: "复制链接" }).click();
+    await page.getByText("链接已复制").first().waitFor();
+    const link = await page.evaluate(() => navigator.clipboard.readText());
+    expect(new URL(link).pathname).toMatch(/\/logs$/);
+    expect(Object.fromEntries(new URL(link).searchParams)).toEqual({ node: nodeId, level: "warn", keyword: "超时 ping" });
+
+    const fresh = await browser.newPage();
+    try {
+      await fresh.goto(link);
+      await fresh.getByText(`日志输出 · ${nodeId}`).waitFor();
+      await expect.poll(() => fresh.getByLabel("关键词").inputValue()).toBe("超时 ping");
+      expect(await fresh.locator('main button[data-slot="trigger"]').nth(PICKERS.indexOf("级别")).innerText()).toContain("warn");
+    } finally {
+      await fresh.close();
+    }
+    await choose("级别", "全部");
+    await page.getByLabel("关键词").fill("PING");
+  });
+
   test("exports the filtered lines as a text file, and refuses when nothing matches", async () => {
     const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: "导出" }).click()]);
     expect(download.suggestedFilename()).toMatch(new RegExp(`^cluster-node-${nodeId}-logs-\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\d\\.txt$`));
