@@ -1,6 +1,6 @@
 // The desktop program with the console signed in to a real control plane (the simulator): the
-// console runs under its content security policy without breaking it, and a log export lands in
-// the user's download folder.
+// console runs under its content security policy without breaking it, a log export lands in
+// the user's download folder, and signing out ends the sign-in on the server.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -165,6 +165,22 @@ describe('the signed-in console in the desktop program', () => {
     const text = readFileSync(path.join(downloads, file), 'utf8');
     assert.equal(text.split('\n').length, Number(/\d+/.exec(toast)[0]));
     assert.match(text.split('\n')[0], /^\[\S+\] \[[A-Z]+\] \[[a-z_]+\] /);
+  });
+
+  test('signing out ends the sign-in on the server: the refresh token kept from before is refused', async () => {
+    const refreshToken = await page.execute(`return localStorage.getItem('refresh_token');`);
+    assert.ok(refreshToken, 'the console keeps a refresh token while signed in');
+    await page.click(await page.findByXPath('//button[@aria-label="admin" or @aria-label="demo · admin"]'));
+    await page.click(await waitFor('the sign-out entry', () =>
+      page.findByXPath('//*[@role="menuitem"][normalize-space()="退出登录"]'),
+    ));
+    await waitFor('the sign-in screen', () => page.execute(`return location.pathname === '/login';`), 30000);
+    const refreshed = await fetch(`${apiBase.href.replace(/\/$/, '')}/auth/refresh`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ organizationId: 'ent-demo', refreshToken }),
+    });
+    assert.equal(refreshed.status, 401);
   });
 });
 
