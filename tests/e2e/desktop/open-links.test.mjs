@@ -4,49 +4,14 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { binDir, scratchEnvironment, signIn, startSimulator } from './signed-in-console.mjs';
 import { WebDriverSession, waitFor } from './webdriver.mjs';
 
-const root = path.resolve(import.meta.dirname, '../../..');
-const binDir = process.env.TARVEL_BIN_DIR ?? path.join(root, 'build/release/bin');
 const program = path.join(binDir, 'tarvel-buyer-cluster');
-const simulatorBinary = path.join(process.env.TARVEL_RELEASE_BIN_DIR ?? path.join(root, 'build/release/bin'), 'tarvel-core-sim');
-const apiBase = new URL(process.env.VITE_TARVEL_API_BASE || 'http://localhost:4200/api/v1');
-
-const scratch = mkdtempSync(path.join(tmpdir(), 'tarvel-desktop-links-'));
-const env = {
-  ...process.env,
-  HOME: scratch,
-  XDG_CONFIG_HOME: path.join(scratch, 'config'),
-  XDG_DATA_HOME: path.join(scratch, 'data'),
-  XDG_CACHE_HOME: path.join(scratch, 'cache'),
-  TARVEL_SESSION_RUNTIME_DIR: path.join(scratch, 'runtime'),
-  GTK_USE_PORTAL: '0',
-  NO_AT_BRIDGE: '1',
-};
-mkdirSync(env.TARVEL_SESSION_RUNTIME_DIR, { mode: 0o700 });
+const { env } = scratchEnvironment('tarvel-desktop-links-');
 
 const openLink = (consolePath) => `tarvel-buyer-cluster://open?path=${encodeURIComponent(consolePath)}`;
-
-// Another run may hold the port for a while; wait for it rather than fail at once.
-async function startSimulator() {
-  return waitFor(
-    `the simulator on port ${apiBase.port}`,
-    async () => {
-      const sim = spawn(simulatorBinary, ['--port', apiBase.port, '--no-access-log'], { stdio: ['ignore', 'pipe', 'pipe'] });
-      let out = '';
-      sim.stdout.on('data', (chunk) => (out += chunk));
-      const exited = new Promise((resolve) => sim.on('exit', () => resolve('exited')));
-      const listening = waitFor('listening', () => out.includes('listening on'), 20000).then(() => 'listening');
-      if ((await Promise.race([listening, exited])) === 'listening') return sim;
-      throw new Error(`the simulator exited (is port ${apiBase.port} taken?)`);
-    },
-    120000,
-    2000,
-  );
-}
 
 // Everything said to a desktop notification service on this session bus (GApplication speaks
 // to whichever of the two is there; here neither is, and the call itself is what shows).
@@ -61,39 +26,11 @@ function watchNotificationBus() {
   return watch;
 }
 
-const typeScript = `
-  const type = (el, value) => {
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, value);
-    el.dispatchEvent(new Event('input', { bubbles: true }));
-  };
-  const [company, account, password] = ['organization', 'username', 'current-password']
-    .map((field) => document.querySelector('input[autocomplete="' + field + '"]'));
-  if (!company || !account || !password) return false;
-  type(company, 'demo'); type(account, 'admin'); type(password, 'tarvel-demo');
-  window.confirm = () => false;  // the form offers to keep the password; decline
-  return true;`;
-const signedInScript = `return location.pathname !== '/login' && !document.querySelector('input[autocomplete="current-password"]');`;
 const whereScript = `return location.pathname + location.search;`;
 
 let page;
 let simulator;
 let bus;
-
-async function signIn() {
-  await waitFor('the sign-in form', () => page.execute(typeScript), 30000);
-  for (let attempt = 0; attempt < 5; attempt += 1) {
-    await page.execute(typeScript);
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    await page.execute(`document.querySelector('button[type="submit"]')?.click();`);
-    try {
-      await waitFor('the signed-in console', () => page.execute(signedInScript), 8000);
-      return;
-    } catch {
-      // still on the sign-in screen
-    }
-  }
-  throw new Error('could not sign in through the form');
-}
 
 describe('open links and notifications in the desktop program', () => {
   before(async () => {
@@ -114,7 +51,7 @@ describe('open links and notifications in the desktop program', () => {
   test('the link the program started with opens its view right after sign-in', async () => {
     // Signed out, the link waits in the program while the sign-in screen shows.
     await waitFor('the sign-in screen', async () => (await page.execute(whereScript)) === '/login', 30000);
-    await signIn();
+    await signIn(page);
     await waitFor('the linked view', async () => (await page.execute(whereScript)) === '/nodes?status=offline', 30000);
   });
 

@@ -3,66 +3,17 @@
 // the user's download folder, and signing out ends the sign-in on the server.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
+import { apiBase, binDir, scratchEnvironment, signIn, startSimulator } from './signed-in-console.mjs';
 import { WebDriverSession, waitFor } from './webdriver.mjs';
 
-const root = path.resolve(import.meta.dirname, '../../..');
-const binDir = process.env.TARVEL_BIN_DIR ?? path.join(root, 'build/release/bin');
-const simulatorBinary = path.join(process.env.TARVEL_RELEASE_BIN_DIR ?? path.join(root, 'build/release/bin'), 'tarvel-core-sim');
-// The console's control plane is fixed when it is built; the simulator has to be there.
-const apiBase = new URL(process.env.VITE_TARVEL_API_BASE || 'http://localhost:4200/api/v1');
-
-const scratch = mkdtempSync(path.join(tmpdir(), 'tarvel-desktop-signed-in-'));
+const { scratch, env } = scratchEnvironment('tarvel-desktop-signed-in-');
 const downloads = path.join(scratch, 'exports');
-const env = {
-  ...process.env,
-  HOME: scratch,
-  XDG_CONFIG_HOME: path.join(scratch, 'config'),
-  XDG_DATA_HOME: path.join(scratch, 'data'),
-  XDG_CACHE_HOME: path.join(scratch, 'cache'),
-  TARVEL_SESSION_RUNTIME_DIR: path.join(scratch, 'runtime'),
-  GTK_USE_PORTAL: '0',
-  NO_AT_BRIDGE: '1',
-};
-mkdirSync(env.TARVEL_SESSION_RUNTIME_DIR, { mode: 0o700 });
 // The user's download folder, as the desktop's user-dirs.dirs names it.
 mkdirSync(env.XDG_CONFIG_HOME);
 writeFileSync(path.join(env.XDG_CONFIG_HOME, 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="$HOME/exports"\n`);
 
-// Another run may hold the port for a while; wait for it rather than fail at once.
-async function startSimulator() {
-  return waitFor(
-    `the simulator on port ${apiBase.port}`,
-    async () => {
-      const sim = spawn(simulatorBinary, ['--port', apiBase.port, '--no-access-log'], { stdio: ['ignore', 'pipe', 'pipe'] });
-      let out = '';
-      sim.stdout.on('data', (chunk) => (out += chunk));
-      const exited = new Promise((resolve) => sim.on('exit', () => resolve('exited')));
-      const listening = waitFor('listening', () => out.includes('listening on'), 20000).then(() => 'listening');
-      if ((await Promise.race([listening, exited])) === 'listening') return sim;
-      throw new Error(`the simulator exited (is port ${apiBase.port} taken?)`);
-    },
-    120000,
-    2000,
-  );
-}
-
-// Types into the sign-in form the way the form's own inputs see typing.
-const typeScript = `
-  const type = (el, value) => {
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, value);
-    el.dispatchEvent(new Event('input', { bubbles: true }));
-  };
-  const [company, account, password] = ['organization', 'username', 'current-password']
-    .map((field) => document.querySelector('input[autocomplete="' + field + '"]'));
-  if (!company || !account || !password) return false;
-  type(company, 'demo'); type(account, 'admin'); type(password, 'tarvel-demo');
-  window.confirm = () => false;  // the form offers to keep the password; decline
-  return true;`;
-const signedInScript = `return location.pathname !== '/login' && !document.querySelector('input[autocomplete="current-password"]');`;
 const dashboardNumbersScript = `
   const cards = document.querySelector('[data-testid="summary-cards"]');
   return !!cards && cards.children.length > 0 &&
@@ -71,29 +22,12 @@ const dashboardNumbersScript = `
 let page;
 let simulator;
 
-async function signIn() {
-  await waitFor('the sign-in form', () => page.execute(typeScript), 30000);
-  // The form's widgets settle asynchronously: type, pause, submit, and again while it stays.
-  for (let attempt = 0; attempt < 5; attempt += 1) {
-    await page.execute(typeScript);
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    await page.execute(`document.querySelector('button[type="submit"]')?.click();`);
-    try {
-      await waitFor('the signed-in console', () => page.execute(signedInScript), 8000);
-      return;
-    } catch {
-      // still on the sign-in screen
-    }
-  }
-  throw new Error('could not sign in through the form');
-}
-
 const violations = () => page.execute('return window.__e2eViolations;');
 
 describe('the signed-in console in the desktop program', () => {
   before(async () => {
     simulator = await startSimulator();
-    page = await WebDriverSession.start({ binary: program(), env });
+    page = await WebDriverSession.start({ binary: path.join(binDir, 'tarvel-buyer-cluster'), env });
   });
   after(async () => {
     await page?.quit();
@@ -109,7 +43,7 @@ describe('the signed-in console in the desktop program', () => {
        document.addEventListener('securitypolicyviolation', (e) =>
          window.__e2eViolations.push(e.violatedDirective + ' ' + e.blockedURI));`,
     );
-    await signIn();
+    await signIn(page);
     await waitFor('the dashboard with numbers', () => page.execute(dashboardNumbersScript), 30000);
     assert.deepEqual(await violations(), []);
 
@@ -183,7 +117,3 @@ describe('the signed-in console in the desktop program', () => {
     assert.equal(refreshed.status, 401);
   });
 });
-
-function program() {
-  return path.join(binDir, 'tarvel-buyer-cluster');
-}
