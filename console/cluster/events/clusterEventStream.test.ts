@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
+import { onReachability, type ReachabilitySignal } from "../../frame/api/reachability";
 import type { ClusterEvent } from "./clusterEvents";
 import { openClusterEventStream } from "./clusterEventStream";
 
@@ -8,6 +9,7 @@ class FakeSource {
   readonly listeners = new Map<string, ((message: MessageEvent<string>) => void)[]>();
   onerror: (() => void) | null = null;
   closed = false;
+  readyState = 0;
   constructor(readonly url: string) {
     FakeSource.opened.push(this);
   }
@@ -43,7 +45,9 @@ describe("openClusterEventStream", () => {
     expect(FakeSource.opened.map((s) => s.url)).toEqual([
       "http://127.0.0.1:4200/api/v1/buyer/cluster/events?access_token=a%2Bb%2Fc%3D%3D",
     ]);
-    expect([...FakeSource.opened[0]!.listeners.keys()]).toEqual([
+    // Besides the open and error states the frame's connection state listens to.
+    const named = [...FakeSource.opened[0]!.listeners.keys()].filter((name) => name !== "open" && name !== "error");
+    expect(named).toEqual([
       "task.dispatched",
       "task.completed",
       "task.failed",
@@ -98,5 +102,20 @@ describe("openClusterEventStream", () => {
     expect(handler).toHaveBeenCalledTimes(1);
     expect(next).toHaveBeenCalledWith({ type: "task.completed", data: {} });
     expect(FakeSource.opened).toHaveLength(1);
+  });
+
+  it("tells the frame when the stream is up, retrying, refused for good or closed", async () => {
+    const heard: string[] = [];
+    const stop = onReachability((signal: ReachabilitySignal) => heard.push(signal.kind));
+    const { close } = open(() => Promise.resolve("t"));
+    await flush();
+    const source = FakeSource.opened[0]!;
+    source.emit("open", "");
+    source.emit("error", ""); // still connecting: the browser retries
+    source.readyState = 2;
+    source.emit("error", ""); // closed: the server refused it
+    close();
+    stop();
+    expect(heard).toEqual(["stream-open", "stream-down", "stream-closed", "stream-closed"]);
   });
 });

@@ -1,3 +1,4 @@
+import { watchEventSource } from "../../frame/api/reachability";
 import { CLUSTER_EVENT_NAMES, type ClusterEvent, parseEventData } from "./clusterEvents";
 
 export interface EventStreamOptions {
@@ -18,6 +19,7 @@ export function openClusterEventStream(options: EventStreamOptions): () => void 
   const createSource = options.createSource ?? ((url) => new EventSource(url, { withCredentials: true }));
   let closed = false;
   let source: EventSource | undefined;
+  let unwatch: (() => void) | undefined;
 
   void options
     .getToken()
@@ -28,6 +30,8 @@ export function openClusterEventStream(options: EventStreamOptions): () => void 
       source = createSource(`${base}/buyer/cluster/events?access_token=${encodeURIComponent(token)}`);
       // The event source reconnects by itself after a drop; nothing is shown either way.
       source.onerror = () => {};
+      // The frame's connection state hears whether the stream is up.
+      unwatch = watchEventSource(source);
       for (const name of CLUSTER_EVENT_NAMES) {
         source.addEventListener(name, (message) => {
           const parsed = parseEventData((message as MessageEvent<string>).data);
@@ -39,5 +43,6 @@ export function openClusterEventStream(options: EventStreamOptions): () => void 
   return () => {
     closed = true;
     source?.close();
+    unwatch?.();
   };
 }

@@ -1,7 +1,8 @@
 import { Button, Chip } from "@heroui/react";
 import { useQuery } from "@tanstack/react-query";
 import { Cloud, Plus, RefreshCw, Rocket } from "lucide-react";
-import { useCallback, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
+import { useAddressedId } from "../../frame/addresses/useAddressedId";
 import { LoadErrorPanel } from "../../frame/api";
 import { EmptyState, FilterBar, PageHeader, shareRecordsById } from "../../frame/ui";
 import { clusterApi } from "../api/clusterApi";
@@ -29,6 +30,10 @@ export default function FleetPage() {
   const actions = useFleetActions();
   const [selection, setSelection] = useState<Set<string>>(new Set());
   const [detailId, setDetailId] = useState<string | null>(null);
+  const [addressedVm, clearAddressedVm] = useAddressedId("vm");
+  useEffect(() => {
+    if (addressedVm) setDetailId(addressedVm);
+  }, [addressedVm]);
   const [creating, setCreating] = useState(false);
   const [fields, setFields] = useState<CreateVmFields>(INITIAL_FIELDS);
   const [enrolling, setEnrolling] = useState(false);
@@ -130,7 +135,13 @@ export default function FleetPage() {
           <FleetTable vms={vms} selected={selected} onSelectionChange={setSelection} onToggle={toggle} actions={rowActions} />
         )}
       </div>
-      <VmDetailDrawer vmId={detailId} onClose={() => setDetailId(null)} />
+      <VmDetailDrawer
+        vmId={detailId}
+        onClose={() => {
+          setDetailId(null);
+          clearAddressedVm();
+        }}
+      />
       <CreateVmDialog isOpen={creating} onClose={() => setCreating(false)} fields={fields} onFieldsChange={setFields} onCreate={create} />
     </div>
   );

@@ -1,6 +1,7 @@
 import { Button, Skeleton, Switch } from "@heroui/react";
 import { FileSearch, Pause, Play, ScrollText, Server } from "lucide-react";
-import { useCallback, useDeferredValue, useMemo, useReducer, useState } from "react";
+import { useCallback, useDeferredValue, useEffect, useMemo, useReducer, useState } from "react";
+import { useAddressedId } from "../../frame/addresses/useAddressedId";
 import { LoadErrorPanel } from "../../frame/api";
 import { EmptyState, PageHeader, SectionCard } from "../../frame/ui";
 import type { ClusterNode } from "../api/types";
@@ -28,10 +29,16 @@ export default function LogsPage() {
   const deferredFilters = useDeferredValue(filters);
   const shown = useMemo(() => filterLogLines(log.tail.lines, deferredFilters), [log.tail.lines, deferredFilters]);
 
+  const [addressedNode, clearAddressedNode] = useAddressedId("node");
   const chooseNode = useCallback((id: string | null) => {
     setNodeId(id);
     dispatchFollow({ type: "reset" });
   }, []);
+  useEffect(() => {
+    if (!addressedNode) return;
+    chooseNode(addressedNode);
+    clearAddressedNode();
+  }, [addressedNode, chooseNode, clearAddressedNode]);
 
   return (
     <div className="space-y-4">

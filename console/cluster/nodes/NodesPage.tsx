@@ -12,6 +12,7 @@ import { NodeDetailDrawer } from "./NodeDetailDrawer";
 import { countNodes, type NodeAction } from "./nodeRules";
 import { NodeStats } from "./NodeStats";
 import { NodeTable } from "./NodeTable";
+import { useAddressedNode } from "./useAddressedNode";
 import { useNodeActions } from "./useNodeActions";
 
 const STATUS_CHOICES = [
@@ -45,6 +46,7 @@ export default function NodesPage() {
   });
   const nodes = list.data;
   const counts = useMemo(() => (nodes ? countNodes(nodes) : undefined), [nodes]);
+  const clearAddressedNode = useAddressedNode(nodes, setShown);
 
   const onAction = useCallback(
     (node: ClusterNode, action: NodeAction) => {
@@ -120,7 +122,13 @@ export default function NodesPage() {
           <NodeTable nodes={nodes} onOpen={setShown} onAction={onAction} pendingOf={pendingOf} />
         )}
       </div>
-      <NodeDetailDrawer node={shown} onClose={() => setShown(null)} />
+      <NodeDetailDrawer
+        node={shown}
+        onClose={() => {
+          setShown(null);
+          clearAddressedNode();
+        }}
+      />
       <DeleteNodeDialog
         node={deleting}
         onCancel={() => setDeleting(null)}
