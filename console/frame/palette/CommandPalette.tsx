@@ -1,4 +1,3 @@
-import { useQueryClient } from "@tanstack/react-query";
 import { ChevronLeft, Search } from "lucide-react";
 import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
@@ -8,12 +7,12 @@ import { useNodeActions } from "../../cluster/nodes/useNodeActions";
 import { hasAnyScope } from "../auth/sessionStore";
 import { useVisibleNavigation } from "../layout/useVisibleNavigation";
 import { toastSuccess } from "../ui/toast";
-import { cachedEntities } from "./cacheIndex";
 import { pageEntries } from "./pageEntries";
 import { actionsFor, type PaletteAction } from "./paletteActions";
 import { GROUP_LABELS, type EntityEntry, type PaletteEntry } from "./paletteEntries";
 import { searchPalette, type ResultSection } from "./paletteSearch";
 import { readRecent, rememberRecent } from "./recentItems";
+import { useCachedEntities } from "./useCachedEntities";
 import { useIdLookup } from "./useIdLookup";
 
 interface Row {
@@ -35,7 +34,6 @@ export interface CommandPaletteProps {
 
 /** Finds pages and cluster records by a few letters, and acts on the one chosen. */
 export default function CommandPalette({ onClose }: CommandPaletteProps) {
-  const queryClient = useQueryClient();
   const navigate = useNavigate();
   const { t } = useTranslation("nav");
   const groups = useVisibleNavigation();
@@ -48,7 +46,7 @@ export default function CommandPalette({ onClose }: CommandPaletteProps) {
   const [busy, setBusy] = useState(false);
 
   const pages = useMemo(() => pageEntries(groups, (key) => t(key, { defaultValue: key })), [groups, t]);
-  const entities = useMemo(() => cachedEntities(queryClient), [queryClient]);
+  const entities = useCachedEntities();
   const recent = useMemo(() => readRecent(), []);
   const trimmed = query.trim();
   const cachedHit = useMemo(() => entities.some((item) => item.entry.kind !== "page" && item.entry.id === trimmed), [entities, trimmed]);
@@ -143,7 +141,7 @@ export default function CommandPalette({ onClose }: CommandPaletteProps) {
         className="flex max-h-[70vh] w-[600px] max-w-[92vw] flex-col overflow-hidden rounded-xl border border-divider bg-content1 shadow-2xl"
         onMouseDown={(event) => event.stopPropagation()}
       >
-        <div className="flex items-center gap-2 border-b border-divider px-4">
+        <div className="flex items-center gap-2 border-b-2 border-divider px-4 focus-within:border-primary">
           {chosen ? (
             <button
               type="button"
@@ -167,7 +165,9 @@ export default function CommandPalette({ onClose }: CommandPaletteProps) {
             aria-activedescendant={activeRow ? optionId(activeRow) : undefined}
             aria-label={chosen ? `对 ${chosen.title} 的操作` : "搜索页面、节点、VM、任务"}
             placeholder={chosen ? "选择操作…" : "搜索页面、节点、VM、任务…"}
-            className="h-12 min-w-0 flex-1 bg-transparent text-sm text-foreground outline-none placeholder:text-default-400"
+            className="h-12 min-w-0 flex-1 bg-transparent text-sm text-foreground placeholder:text-default-400"
+            // The row's border shows the focus; the console's focus ring would cut across the dialog's edge.
+            style={{ outline: "none" }}
             value={query}
             onChange={(event) => {
               setQuery(event.target.value);

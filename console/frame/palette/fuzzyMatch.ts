@@ -2,7 +2,7 @@
 // a subsequence (letters in order, gaps allowed); the words themselves may come in any order.
 // Matches at the start of the text or of a word, and runs of adjacent letters, rank higher.
 
-const PREFIX_BONUS = 12;
+const PREFIX_BONUS = 4;
 const BOUNDARY_BONUS = 8;
 /** A letter right after the previous one carries its run's bonus plus this much. */
 const ADJACENT_BONUS = 2;

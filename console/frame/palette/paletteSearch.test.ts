@@ -34,6 +34,7 @@ describe("matching", () => {
     ["node", "node-a1", "n-o-d-e", "adjacent letters beat scattered ones"],
     ["nd", "n-d", "n-----------d", "small gaps beat large ones"],
     ["fleet", "vm 机队 /nodes/fleet", "f l e e t", "a whole word after a separator beats the letters apart"],
+    ["eu5", "edge-euw1-05 node-1 eu-west-1", "edge-use1-06 node-00000c8589 us-east-1", "a dense run in the name beats letters strewn over the name and id"],
   ])("%j ranks %j above %j (%s)", (query, higher, lower) => {
     expect(score(query, higher)!).toBeGreaterThan(score(query, lower)!);
   });
