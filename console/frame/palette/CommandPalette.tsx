@@ -10,10 +10,11 @@ import { toastSuccess } from "../ui/toast";
 import { pageEntries } from "./pageEntries";
 import { actionsFor, type PaletteAction } from "./paletteActions";
 import { GROUP_LABELS, type EntityEntry, type PaletteEntry } from "./paletteEntries";
-import { searchPalette, type ResultSection } from "./paletteSearch";
+import { createPaletteSearch, type ResultSection } from "./paletteSearch";
 import { readRecent, rememberRecent } from "./recentItems";
 import { useCachedEntities } from "./useCachedEntities";
 import { useIdLookup } from "./useIdLookup";
+import { useSlicedSearch } from "./useSlicedSearch";
 
 interface Row {
   id: string;
@@ -44,13 +45,20 @@ export default function CommandPalette({ onClose }: CommandPaletteProps) {
   const [chosen, setChosen] = useState<EntityEntry | null>(null);
   const [active, setActive] = useState(0);
   const [busy, setBusy] = useState(false);
+  const [search] = useState(createPaletteSearch);
 
   const pages = useMemo(() => pageEntries(groups, (key) => t(key, { defaultValue: key })), [groups, t]);
   const entities = useCachedEntities();
   const recent = useMemo(() => readRecent(), []);
   const trimmed = query.trim();
-  const cachedHit = useMemo(() => entities.some((item) => item.entry.kind !== "page" && item.entry.id === trimmed), [entities, trimmed]);
+  const cachedIds = useMemo(() => new Set(entities.map((item) => (item.entry.kind === "page" ? "" : item.entry.id))), [entities]);
+  const cachedHit = cachedIds.has(trimmed);
   const lookup = useIdLookup(chosen ? "" : trimmed, cachedHit);
+  const found = lookup && "found" in lookup ? lookup.found : undefined;
+  // One object while its parts stay the same, so the search can narrow its last matches.
+  const sources = useMemo(() => ({ pages, entities: found ? [...entities, ...found] : entities, recent }), [pages, entities, found, recent]);
+  // The field answers each key at once; the results follow in slices that leave the page free.
+  const results = useSlicedSearch(search, chosen ? "" : query, sources);
 
   useEffect(() => inputRef.current?.focus(), [chosen]);
 
@@ -88,9 +96,7 @@ export default function CommandPalette({ onClose }: CommandPaletteProps) {
         .map((action) => ({ id: `action-${action.id}`, title: action.label, choose: () => void runAction(chosen, action) }));
       return [{ label: `${GROUP_LABELS.action} · ${chosen.title}`, rows }];
     }
-    const found = lookup && "found" in lookup ? lookup.found : [];
-    const result = searchPalette(query, { pages, entities: [...entities, ...found], recent });
-    const shown: Section[] = result.map((section) => ({
+    const shown: Section[] = results.map((section) => ({
       label: SECTION_LABELS[section.group],
       rows: section.entries.map((entry) => ({ id: entry.key, title: entry.title, detail: entry.detail, choose: () => choose(entry) })),
     }));
@@ -100,7 +106,7 @@ export default function CommandPalette({ onClose }: CommandPaletteProps) {
     return shown;
     // runAction and choose close over state that the dependencies below already cover.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [chosen, query, pages, entities, recent, lookup]);
+  }, [chosen, query, results, lookup]);
 
   const choosable = useMemo(() => sections.flatMap((section) => section.rows.filter((row) => row.choose)), [sections]);
   const activeRow = choosable[Math.min(active, choosable.length - 1)];

@@ -43,9 +43,13 @@ function scoreFrom(word: string, text: string, start: number): number {
 }
 
 function scoreWord(word: string, text: string): number {
-  let best = -1;
-  // Try every place the first letter occurs: the left-most is not always the best run.
-  for (let start = text.indexOf(word[0]!); start >= 0; start = text.indexOf(word[0]!, start + 1)) {
+  const first = text.indexOf(word[0]!);
+  if (first < 0) return -1;
+  let best = scoreFrom(word, text, first);
+  if (best < 0) return -1;
+  // The left-most start is not always the best run: try the later starts of a word as well.
+  for (let start = text.indexOf(word[0]!, first + 1); start >= 0; start = text.indexOf(word[0]!, start + 1)) {
+    if (!atBoundary(text, start)) continue;
     const score = scoreFrom(word, text, start);
     if (score > best) best = score;
   }

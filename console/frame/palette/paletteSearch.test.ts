@@ -7,7 +7,7 @@ import { matchScore, queryWords } from "./fuzzyMatch";
 import { actionsFor } from "./paletteActions";
 import { nodeEntry, taskEntry, vmEntry, type EntityEntry } from "./paletteEntries";
 import { pageEntries } from "./pageEntries";
-import { searchPalette } from "./paletteSearch";
+import { createPaletteSearch, searchPalette } from "./paletteSearch";
 
 const score = (query: string, text: string) => matchScore(queryWords(query), text.toLowerCase());
 
@@ -74,6 +74,27 @@ describe("search results", () => {
   test("a VM by its public address and a task by its target host", () => {
     expect(searchPalette("203.0.113", sources)).toEqual([{ group: "vm", entries: [vms[0]!.entry] }]);
     expect(searchPalette("shop.example", sources)).toEqual([{ group: "task", entries: [tasks[0]!.entry] }]);
+  });
+
+  test("typing on narrows the last matches and gives what a fresh search gives; slices change nothing", () => {
+    const search = createPaletteSearch(5);
+    const run = (query: string, sources = searchSources, slices = false) => {
+      const job = search(query, sources);
+      let calls = 0;
+      while (!job.done) job.step(() => slices && ++calls % 2 === 0);
+      return job.sections;
+    };
+    // Enough records for the scan to be cut into several slices.
+    const filler = Array.from({ length: 400 }, (_, i) => nodeEntry({ id: `f-${i}`, nodeName: `tokyo-filler-${i}` }));
+    const searchSources = { ...sources, entities: [...sources.entities, ...filler] };
+    for (const query of ["t", "to", "tokyo", "tokyo e", "tokyo edge-2", "tokyo edge-2x"]) {
+      expect(run(query, searchSources, true)).toEqual(searchPalette(query, searchSources, 5));
+    }
+    // A new set of records (a refresh came in) is searched whole, not through the old matches.
+    const refreshed = { ...sources, entities: [...sources.entities, nodeEntry({ id: "n-new", nodeName: "tokyo-edge-2x" })] };
+    expect(run("tokyo edge-2x", refreshed)[0]!.entries.map((e) => e.title)).toEqual(["tokyo-edge-2x"]);
+    // Deleting letters widens the search again.
+    expect(run("tokyo edge", refreshed)).toEqual(searchPalette("tokyo edge", refreshed, 5));
   });
 
   test("an empty field lists the recent items first, then the pages", () => {

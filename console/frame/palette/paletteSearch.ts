@@ -28,31 +28,80 @@ function keepBest(best: Scored[], candidate: Scored, cap: number): void {
   if (best.length > cap) best.pop();
 }
 
+export interface PaletteSources {
+  pages: readonly IndexedEntry[];
+  entities: readonly IndexedEntry[];
+  recent: readonly PaletteEntry[];
+}
+
 /**
- * The palette's result list for a query: per group the best matches, groups in a fixed order.
- * An empty query lists the recently opened items, then the pages.
+ * One query's search, done in slices: `step` scans until its `stop` says the slice is over, so
+ * a long scan never holds the page for long. `sections` is the result once `done`.
  */
-export function searchPalette(
-  query: string,
-  sources: { pages: readonly IndexedEntry[]; entities: readonly IndexedEntry[]; recent: readonly PaletteEntry[] },
-  cap = RESULTS_PER_GROUP,
-): ResultSection[] {
-  const words = queryWords(query);
-  if (words.length === 0) {
-    const sections: ResultSection[] = [];
-    if (sources.recent.length > 0) sections.push({ group: "recent", entries: [...sources.recent] });
-    sections.push({ group: "page", entries: sources.pages.map((item) => item.entry) });
-    return sections;
-  }
+export interface SearchJob {
+  readonly done: boolean;
+  readonly sections: ResultSection[];
+  step(stop: () => boolean): void;
+}
+
+/** How many records are scanned between two looks at the clock. */
+const SLICE_CHECK_EVERY = 128;
+
+const finished = (sections: ResultSection[]): SearchJob => ({ done: true, sections, step: () => undefined });
+
+function scanJob(words: string[], candidates: readonly IndexedEntry[], cap: number, onDone: (matched: IndexedEntry[]) => void): SearchJob {
   const best = new Map<ResultGroup, Scored[]>(ORDER.map((group) => [group, []]));
-  for (const list of [sources.pages, sources.entities]) {
-    for (const item of list) {
-      const score = matchScore(words, item.text);
-      if (score !== null) keepBest(best.get(item.entry.kind)!, { entry: item.entry, score }, cap);
+  const matched: IndexedEntry[] = [];
+  let next = 0;
+  const job = {
+    done: false,
+    sections: [] as ResultSection[],
+    step(stop: () => boolean) {
+      while (next < candidates.length) {
+        const item = candidates[next++]!;
+        const score = matchScore(words, item.text);
+        if (score !== null) {
+          matched.push(item);
+          keepBest(best.get(item.entry.kind)!, { entry: item.entry, score }, cap);
+        }
+        if (next % SLICE_CHECK_EVERY === 0 && stop()) return;
+      }
+      job.done = true;
+      job.sections = ORDER.filter((group) => best.get(group)!.length > 0).map((group) => ({
+        group,
+        entries: best.get(group)!.map((scored) => scored.entry),
+      }));
+      onDone(matched);
+    },
+  };
+  return job;
+}
+
+/**
+ * Starts searches for the palette. It remembers what the last finished query matched: typing on
+ * adds letters or words, which can only narrow the matches, so the next query scans those
+ * rather than every record. An empty query lists the recently opened items, then the pages.
+ */
+export function createPaletteSearch(cap = RESULTS_PER_GROUP) {
+  let last: { query: string; sources: PaletteSources; matched: IndexedEntry[] } | undefined;
+  return (query: string, sources: PaletteSources): SearchJob => {
+    const normalised = query.toLowerCase().trimStart();
+    const words = queryWords(normalised);
+    if (words.length === 0) {
+      const sections: ResultSection[] = [];
+      if (sources.recent.length > 0) sections.push({ group: "recent", entries: [...sources.recent] });
+      sections.push({ group: "page", entries: sources.pages.map((item) => item.entry) });
+      return finished(sections);
     }
-  }
-  return ORDER.filter((group) => best.get(group)!.length > 0).map((group) => ({
-    group,
-    entries: best.get(group)!.map((scored) => scored.entry),
-  }));
+    const narrowing = last && last.sources === sources && normalised.startsWith(last.query);
+    const candidates = narrowing ? last!.matched : [...sources.pages, ...sources.entities];
+    return scanJob(words, candidates, cap, (matched) => (last = { query: normalised, sources, matched }));
+  };
+}
+
+/** The whole result list for a query at once: per group the best matches, groups in a fixed order. */
+export function searchPalette(query: string, sources: PaletteSources, cap = RESULTS_PER_GROUP): ResultSection[] {
+  const job = createPaletteSearch(cap)(query, sources);
+  job.step(() => false);
+  return job.sections;
 }
