@@ -44,7 +44,10 @@ const recordKeystrokes = () => {
   );
 };
 
-/** The durations (ms) of the tasks run on the page's main thread, from a Chromium trace. */
+/**
+ * The tasks run on the page's main thread, from a Chromium trace: wall time, and the thread's
+ * own CPU time (what a busy machine's other processes do not inflate), in ms.
+ */
 function mainThreadTasks(trace) {
   const events = JSON.parse(trace.toString("utf8")).traceEvents;
   const mainThreads = new Set(
@@ -52,7 +55,7 @@ function mainThreadTasks(trace) {
   );
   return events
     .filter((e) => e.ph === "X" && e.name === "RunTask" && mainThreads.has(`${e.pid}:${e.tid}`))
-    .map((e) => e.dur / 1000);
+    .map((e) => ({ wall: e.dur / 1000, cpu: (e.tdur ?? e.dur) / 1000 }));
 }
 
 async function apiSession(baseUrl) {
@@ -122,7 +125,9 @@ try {
       await page.waitForTimeout(400); // lets a debounced id look-up come and go
     }
   }
-  const tasks = mainThreadTasks(await browser.stopTracing()).sort((a, b) => a - b);
+  const traced = mainThreadTasks(await browser.stopTracing());
+  const tasks = traced.map((t) => t.wall).sort((a, b) => a - b);
+  const cpu = traced.map((t) => t.cpu).sort((a, b) => a - b);
   const keystrokes = await page.evaluate(() => window.__keystrokes.map((k) => k.busyMs));
   const busy = [...keystrokes].sort((a, b) => a - b);
   const fleet = await api("GET", "/buyer/cluster/vm-fleet");
@@ -132,9 +137,12 @@ try {
     keystrokes: busy.length,
     keystrokeBusyMs: { median: round1(percentile(busy, 50)), p95: round1(percentile(busy, 95)), max: round1(busy.at(-1) ?? 0) },
     keystrokesOver16ms: busy.filter((ms) => ms > 16).length,
+    loadAverage: (await import("node:os")).loadavg().map(round1),
     mainThreadTasks: tasks.length,
     mainThreadTaskMs: { p99: round1(percentile(tasks, 99)), max: round1(tasks.at(-1) ?? 0) },
     mainThreadTasksOver16ms: tasks.filter((ms) => ms > 16).map(round1),
+    mainThreadTaskCpuMs: { p99: round1(percentile(cpu, 99)), max: round1(cpu.at(-1) ?? 0) },
+    mainThreadTasksOver16msCpu: cpu.filter((ms) => ms > 16).map(round1),
   };
   await mkdir(path.dirname(resultFile), { recursive: true });
   await writeFile(resultFile, JSON.stringify(result, null, 2));
