@@ -1,4 +1,4 @@
-import { watchEventSource } from "../../frame/api/reachability";
+import { watchEventSource } from "../../frame/connection/watchEventSource";
 import { CLUSTER_EVENT_NAMES, type ClusterEvent, parseEventData } from "./clusterEvents";
 
 export interface EventStreamOptions {
