@@ -1,5 +1,5 @@
 import type { Query, QueryClient } from "@tanstack/react-query";
-import { nodeEntry, taskEntry, vmEntry, type IndexedEntry } from "./paletteEntries";
+import { binaryEntry, nodeEntry, taskEntry, vmEntry, type IndexedEntry } from "./paletteEntries";
 
 // Reads the records the cluster views keep in the query cache. An answer is indexed once and
 // remembered by identity, so typing never rebuilds the index of a list that did not change.
@@ -8,6 +8,11 @@ const indexed = new WeakMap<object, IndexedEntry[]>();
 
 const hasId = (value: unknown): value is { id: string } =>
   typeof value === "object" && value !== null && typeof (value as { id?: unknown }).id === "string";
+const isBinary = (value: unknown): boolean =>
+  typeof value === "object" &&
+  value !== null &&
+  typeof (value as { kind?: unknown }).kind === "string" &&
+  typeof (value as { platform?: unknown }).platform === "string";
 
 function recordsOf(data: unknown, field: string): unknown[] {
   if (Array.isArray(data)) return data;
@@ -19,9 +24,12 @@ function recordsOf(data: unknown, field: string): unknown[] {
 type Reader = (data: unknown) => IndexedEntry[];
 
 const listReader =
-  (field: string, toEntry: (record: never) => IndexedEntry): Reader =>
+  (field: string, toEntry: (record: never) => IndexedEntry, usable: (value: unknown) => boolean = hasId): Reader =>
   (data) =>
-    recordsOf(data, field).filter(hasId).map((record) => toEntry(record as never));
+    recordsOf(data, field).filter(usable).map((record) => toEntry(record as never));
+
+/** Where the palette keeps the browser-binary manifest it reads (its page keeps its own copy). */
+export const BINARY_MANIFEST_KEY = ["platform", "browser-binaries"] as const;
 
 /** Which cached answers hold which records, by the start of their cache key. */
 function readerFor(key: readonly unknown[]): Reader | undefined {
@@ -30,6 +38,7 @@ function readerFor(key: readonly unknown[]): Reader | undefined {
   if (head === "cluster" && (second === "vm-fleet" || second === "vm-detail")) return listReader("vms", vmEntry);
   if (head === "cluster" && second === "tasks") return listReader("tasks", taskEntry);
   if (typeof head === "string" && head.startsWith("cluster.tasks.")) return listReader("tasks", taskEntry);
+  if (head === BINARY_MANIFEST_KEY[0] && second === BINARY_MANIFEST_KEY[1]) return listReader("binaries", binaryEntry, isBinary);
   return undefined;
 }
 

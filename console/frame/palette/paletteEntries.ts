@@ -1,7 +1,7 @@
 // What the palette can find: pages of the navigation and the cluster records the console
 // already holds. Each entry carries its search text in lower case, built once per answer.
 
-export type EntityKind = "node" | "vm" | "task";
+export type EntityKind = "node" | "vm" | "task" | "binary";
 export type ResultGroup = "page" | EntityKind | "action";
 
 export const GROUP_LABELS: Record<ResultGroup, string> = {
@@ -9,6 +9,7 @@ export const GROUP_LABELS: Record<ResultGroup, string> = {
   node: "节点",
   vm: "VM",
   task: "任务",
+  binary: "浏览器二进制",
   action: "操作",
 };
 
@@ -107,4 +108,17 @@ export function taskEntry(task: TaskLike): IndexedEntry {
     detail: joined(task.type, task.status, host, task.nodeName),
   };
   return indexEntry(entry, host, task.nodeName, task.type);
+}
+
+interface BinaryLike {
+  kind: string;
+  platform: string;
+  version?: string;
+}
+
+/** A browser binary of the release manifest; the manifest addresses it as kind/platform. */
+export function binaryEntry(binary: BinaryLike): IndexedEntry {
+  const id = `${binary.kind}/${binary.platform}`;
+  const entry: EntityEntry = { kind: "binary", key: `binary:${id}`, id, title: id, detail: binary.version ?? "" };
+  return indexEntry(entry, binary.version);
 }

@@ -5,7 +5,7 @@ import { visibleNavigation } from "../layout/navigationRules";
 import { cachedEntities } from "./cacheIndex";
 import { matchScore, queryWords } from "./fuzzyMatch";
 import { actionsFor } from "./paletteActions";
-import { nodeEntry, taskEntry, vmEntry, type EntityEntry } from "./paletteEntries";
+import { binaryEntry, nodeEntry, taskEntry, vmEntry, type EntityEntry } from "./paletteEntries";
 import { pageEntries } from "./pageEntries";
 import { createPaletteSearch, searchPalette } from "./paletteSearch";
 
@@ -114,8 +114,9 @@ describe("records from the query cache", () => {
     client.setQueryData(["cluster", "vm-fleet"], [{ id: "vm1", name: "beta" }]);
     client.setQueryData(["cluster.tasks.timeline", "all"], { tasks: [{ id: "t1", type: "scrape", status: "running" }] });
     client.setQueryData(["cluster", "autoscale"], { enabled: true });
+    client.setQueryData(["platform", "browser-binaries"], [{ kind: "lightpanda", platform: "linux-x64", version: "1.8.4" }]);
     const entries = cachedEntities(client).map((item) => item.entry);
-    expect(entries.map((e) => e.key).sort()).toEqual(["node:n1", "task:t1", "vm:vm1"]);
+    expect(entries.map((e) => e.key).sort()).toEqual(["binary:lightpanda/linux-x64", "node:n1", "task:t1", "vm:vm1"]);
     expect(entries.find((e) => e.key === "node:n1")).toMatchObject({ status: "offline" });
   });
 
@@ -140,6 +141,15 @@ describe("actions on a record", () => {
     ["online", [], ["copy-id"]],
   ])("a node %s with scopes %j offers %j", (status, granted, expected) => {
     expect(ids(node(status), granted)).toEqual(expected);
+  });
+
+  test("a browser binary opens the manifest's page, for accounts that may read it", () => {
+    const binary = binaryEntry({ kind: "lightpanda", platform: "linux-x64", version: "1.8.4" }).entry as EntityEntry;
+    expect(actionsFor(binary, scopes(["shared:vm-ops:manage"]))).toEqual([
+      { id: "open", label: "打开详情", path: "/platform/browser-binaries" },
+      { id: "copy-id", label: "复制 ID" },
+    ]);
+    expect(ids(binary, ALL)).toEqual(["copy-id"]);
   });
 
   test("detail and logs open the pages with the record named in the address", () => {

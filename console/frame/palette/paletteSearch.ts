@@ -9,7 +9,7 @@ export interface ResultSection {
 /** Enough to pick from; more would only make a long list to scroll. */
 export const RESULTS_PER_GROUP = 8;
 
-const ORDER: ResultGroup[] = ["page", "node", "vm", "task"];
+const ORDER: ResultGroup[] = ["page", "node", "vm", "task", "binary"];
 
 interface Scored {
   entry: PaletteEntry;

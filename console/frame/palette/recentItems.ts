@@ -9,7 +9,7 @@ const isEntry = (value: unknown): value is PaletteEntry =>
   value !== null &&
   typeof (value as PaletteEntry).key === "string" &&
   typeof (value as PaletteEntry).title === "string" &&
-  ["page", "node", "vm", "task"].includes((value as PaletteEntry).kind);
+  ["page", "node", "vm", "task", "binary"].includes((value as PaletteEntry).kind);
 
 export function readRecent(storage: Storage = localStorage): PaletteEntry[] {
   try {
