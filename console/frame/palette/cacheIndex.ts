@@ -1,4 +1,5 @@
 import type { Query, QueryClient } from "@tanstack/react-query";
+import { kindLabel, platformLabel } from "../../platform/browser-binaries/binaryTables";
 import { binaryEntry, nodeEntry, taskEntry, vmEntry, type IndexedEntry } from "./paletteEntries";
 
 // Reads the records the cluster views keep in the query cache. An answer is indexed once and
@@ -28,6 +29,9 @@ const listReader =
   (data) =>
     recordsOf(data, field).filter(usable).map((record) => toEntry(record as never));
 
+const namedBinary = (binary: { kind: string; platform: string; version?: string }) =>
+  binaryEntry(binary, { kind: kindLabel(binary.kind), platform: platformLabel(binary.platform) });
+
 /** Where the palette keeps the browser-binary manifest it reads (its page keeps its own copy). */
 export const BINARY_MANIFEST_KEY = ["platform", "browser-binaries"] as const;
 
@@ -38,7 +42,7 @@ function readerFor(key: readonly unknown[]): Reader | undefined {
   if (head === "cluster" && (second === "vm-fleet" || second === "vm-detail")) return listReader("vms", vmEntry);
   if (head === "cluster" && second === "tasks") return listReader("tasks", taskEntry);
   if (typeof head === "string" && head.startsWith("cluster.tasks.")) return listReader("tasks", taskEntry);
-  if (head === BINARY_MANIFEST_KEY[0] && second === BINARY_MANIFEST_KEY[1]) return listReader("binaries", binaryEntry, isBinary);
+  if (head === BINARY_MANIFEST_KEY[0] && second === BINARY_MANIFEST_KEY[1]) return listReader("binaries", namedBinary, isBinary);
   return undefined;
 }
 

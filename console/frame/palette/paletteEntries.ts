@@ -116,9 +116,12 @@ interface BinaryLike {
   version?: string;
 }
 
-/** A browser binary of the release manifest; the manifest addresses it as kind/platform. */
-export function binaryEntry(binary: BinaryLike): IndexedEntry {
+/**
+ * A browser binary of the release manifest, titled by its readable names; the manifest
+ * addresses it as kind/platform, which serves as its id.
+ */
+export function binaryEntry(binary: BinaryLike, names: { kind: string; platform: string } = binary): IndexedEntry {
   const id = `${binary.kind}/${binary.platform}`;
-  const entry: EntityEntry = { kind: "binary", key: `binary:${id}`, id, title: id, detail: binary.version ?? "" };
+  const entry: EntityEntry = { kind: "binary", key: `binary:${id}`, id, title: `${names.kind} · ${names.platform}`, detail: joined(id, binary.version) };
   return indexEntry(entry, binary.version);
 }

@@ -114,10 +114,12 @@ describe("records from the query cache", () => {
     client.setQueryData(["cluster", "vm-fleet"], [{ id: "vm1", name: "beta" }]);
     client.setQueryData(["cluster.tasks.timeline", "all"], { tasks: [{ id: "t1", type: "scrape", status: "running" }] });
     client.setQueryData(["cluster", "autoscale"], { enabled: true });
-    client.setQueryData(["platform", "browser-binaries"], [{ kind: "lightpanda", platform: "linux-x64", version: "1.8.4" }]);
+    client.setQueryData(["platform", "browser-binaries"], [{ kind: "lightpanda", platform: "ubuntu", version: "1.8.4" }]);
     const entries = cachedEntities(client).map((item) => item.entry);
-    expect(entries.map((e) => e.key).sort()).toEqual(["binary:lightpanda/linux-x64", "node:n1", "task:t1", "vm:vm1"]);
+    expect(entries.map((e) => e.key).sort()).toEqual(["binary:lightpanda/ubuntu", "node:n1", "task:t1", "vm:vm1"]);
     expect(entries.find((e) => e.key === "node:n1")).toMatchObject({ status: "offline" });
+    // A binary shows by its readable names, as the manifest's page names it.
+    expect(entries.find((e) => e.kind === "binary")).toMatchObject({ title: "Lightpanda · Linux", detail: "lightpanda/ubuntu · 1.8.4" });
   });
 
   test("an unchanged answer is indexed once", () => {

@@ -96,6 +96,10 @@ describe("command palette", () => {
     await page.getByRole("button", { name: /搜索/ }).click();
     await field().fill("no-such-id-42");
     await palette().getByText("服务器上没有 no-such-id-42").waitFor();
+
+    // The release manifest's binaries, read for the palette, by a readable name.
+    await field().fill("lightpanda linux");
+    await expect.poll(() => optionTitles("浏览器二进制")).toEqual(["Lightpanda · Linux"]);
   });
 
   test("the dark theme", async () => {
