@@ -2,7 +2,7 @@ import { mkdir } from "node:fs/promises";
 import path from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import type { ClusterNode, ClusterNodeList, TaskList } from "../../../console/cluster/api/types";
+import type { ClusterNode, ClusterNodeList, TaskList, VmRecord } from "../../../console/cluster/api/types";
 import { clusterReader } from "../cluster/clusterApiClient";
 import { expectPath, launchBrowser, outputDir, signInAs, startSimulator, type LaunchedBrowser, type RunningSimulator } from "../harness";
 
@@ -75,9 +75,21 @@ describe("command palette", () => {
     expect((await optionTitles("最近打开"))[0]).toBe(target.nodeName);
     await page.keyboard.press("Escape");
     await expect.poll(() => palette().count()).toBe(0);
+
+    // Its detail: the nodes page opens with the node's drawer, and closing the drawer takes the
+    // node off the address.
+    await page.keyboard.press("Control+k");
+    await page.keyboard.press("Enter");
+    await page.keyboard.press("Enter");
+    await expectPath(page, `/nodes?node=${target.id}`);
+    const drawer = page.getByRole("dialog", { name: /节点详情/ });
+    await drawer.getByText(target.nodeName).first().waitFor();
+    await page.keyboard.press("Escape");
+    await expectPath(page, "/nodes");
+    await expect.poll(() => drawer.count()).toBe(0);
   });
 
-  test("'/' opens it outside text fields; a task id not loaded is looked up and opens the task's detail", async () => {
+  test("'/' opens it outside text fields; a task id not loaded is looked up; binaries and VMs are found", async () => {
     const { tasks } = await get<TaskList>("/buyer/cluster/tasks?limit=1&status=completed");
     const task = tasks[0]!;
     await page.goto(`${sim.baseUrl}/`);
@@ -100,10 +112,19 @@ describe("command palette", () => {
     // The release manifest's binaries, read for the palette, by a readable name.
     await field().fill("lightpanda linux");
     await expect.poll(() => optionTitles("浏览器二进制")).toEqual(["Lightpanda · Linux"]);
+
+    // A VM by its public address opens the fleet with its drawer.
+    const [vm] = await get<VmRecord[]>("/buyer/cluster/vm-fleet");
+    await field().fill(vm!.publicIpAddress!);
+    await expect.poll(async () => (await optionTitles("VM"))[0]).toBe(vm!.name ?? vm!.id);
+    await page.keyboard.press("Enter");
+    await page.keyboard.press("Enter");
+    await expectPath(page, `/nodes/fleet?vm=${vm!.id}`);
+    await page.getByRole("dialog", { name: /VM 详情/ }).getByText(vm!.publicIpAddress!).first().waitFor();
   });
 
   test("the dark theme", async () => {
-    await page.keyboard.press("Escape");
+    await page.goto(`${sim.baseUrl}/`);
     await page.emulateMedia({ colorScheme: "dark" });
     await page.getByRole("button", { name: "深色" }).click();
     await page.keyboard.press("Control+k");
