@@ -11,7 +11,8 @@ export interface KeyLike {
 
 function isTextField(element: Element | null): boolean {
   if (!element) return false;
-  if (element instanceof HTMLElement && element.isContentEditable) return true;
+  // Inside editable text, however deep (the attribute also covers environments without isContentEditable).
+  if (element instanceof HTMLElement && (element.isContentEditable || element.closest("[contenteditable]:not([contenteditable='false'])"))) return true;
   const tag = element.tagName;
   if (tag === "TEXTAREA" || tag === "SELECT") return true;
   if (tag !== "INPUT") return false;
