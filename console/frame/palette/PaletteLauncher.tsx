@@ -27,7 +27,8 @@ export function PaletteLauncher() {
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (open || !opensPalette(event, document.activeElement)) return;
+      // Another dialog (a drawer, a confirmation) keeps the focus inside itself: leave it be.
+      if (open || document.querySelector("[aria-modal='true']") || !opensPalette(event, document.activeElement)) return;
       event.preventDefault();
       show();
     };
