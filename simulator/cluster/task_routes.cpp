@@ -1,4 +1,4 @@
-// Task list, retry and cancel, dispatch decisions.
+// Task list, one task, retry and cancel, dispatch decisions.
 #include <sstream>
 
 #include "simulator/cluster/cluster_routes.hpp"
@@ -62,6 +62,19 @@ void register_task_routes(ApiRouter& router, const RouteContext& context) {
                for (const auto& task : tasks)
                  list.push_back(task_json(task));
                return json_response({{"tasks", std::move(list)}});
+             }));
+
+  router.add("GET", "/buyer/cluster/tasks/{taskId}", Access::Authenticated,
+             guarded(Need::Read, [&context](const ApiRequest& request, const Principal& principal) {
+               const std::string id = request.params.at("taskId");
+               // Copy under the lock, serialise after it.
+               const auto task = context.clusters.with(
+                   principal.org_id, [&](const ClusterModel& model) -> std::optional<Task> {
+                     const Task* found = model.find_task(id);
+                     return found == nullptr ? std::nullopt : std::optional<Task>(*found);
+                   });
+               return task ? json_response(task_json(*task))
+                           : error_response(404, "任务不存在: " + id);
              }));
 
   router.add(

@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
+import { onReachability, type ReachabilitySignal } from "../../frame/api/reachability";
 import type { ClusterEvent } from "./clusterEvents";
 import { openClusterEventStream } from "./clusterEventStream";
 
@@ -7,7 +8,9 @@ class FakeSource {
   static opened: FakeSource[] = [];
   readonly listeners = new Map<string, ((message: MessageEvent<string>) => void)[]>();
   onerror: (() => void) | null = null;
+  onopen: (() => void) | null = null;
   closed = false;
+  readyState = 0;
   constructor(readonly url: string) {
     FakeSource.opened.push(this);
   }
@@ -126,5 +129,28 @@ describe("openClusterEventStream", () => {
     FakeSource.opened[0]!.onerror?.();
     await flush();
     expect(getTicket).toHaveBeenCalledTimes(1);
+  });
+
+  it("tells the frame when its stream is up, down while it comes back, and ended", async () => {
+    const heard: ReachabilitySignal[] = [];
+    const stop = onReachability((signal: ReachabilitySignal) => heard.push(signal));
+    const tickets: (string | Error)[] = ["t1", new Error("unreachable"), "t2"];
+    const { close } = open(() => {
+      const next = tickets.shift();
+      return next instanceof Error ? Promise.reject(next) : Promise.resolve(next);
+    });
+    await flush();
+    FakeSource.opened[0]!.onopen?.();
+    FakeSource.opened[0]!.onerror?.();
+    // The ticket request fails on the way: asked for again, not given up.
+    for (let i = 0; i < 4; i += 1) await flush();
+    expect(FakeSource.opened.map((s) => s.url.split("?")[1])).toEqual(["ticket=t1", "ticket=t2"]);
+    FakeSource.opened[1]!.onopen?.();
+    close();
+    stop();
+    // Subscriptions of earlier cases may still be speaking; this one ended last.
+    const ours = heard.at(-1);
+    const kinds = heard.filter((signal) => "stream" in signal && ours && "stream" in ours && signal.stream === ours.stream);
+    expect(kinds.map((signal) => signal.kind)).toEqual(["stream-open", "stream-down", "stream-down", "stream-open", "stream-closed"]);
   });
 });

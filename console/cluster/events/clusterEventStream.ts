@@ -1,3 +1,4 @@
+import { reportStream } from "../../frame/connection/reportStream";
 import { CLUSTER_EVENT_NAMES, type ClusterEvent, parseEventData } from "./clusterEvents";
 
 export interface EventStreamOptions {
@@ -19,29 +20,41 @@ const RECONNECT_DELAY_MS = 5_000;
 /**
  * Opens a subscription to the cluster's event stream and returns the function that closes it.
  * A ticket opens the stream once, so the event source's own reconnect (same address) cannot
- * work: after a drop the subscription opens a new stream with a new ticket, and stops when
- * none is given. A close that comes while a ticket is awaited prevents the connection.
+ * work: after a drop the subscription opens a new stream with a new ticket. A ticket request
+ * that fails on the way (the control plane unreachable) is tried again after the same wait;
+ * one that is refused (nothing given) ends the subscription. A close that comes while a ticket
+ * is awaited prevents the connection.
  */
 export function openClusterEventStream(options: EventStreamOptions): () => void {
   const createSource = options.createSource ?? ((url) => new EventSource(url, { withCredentials: true }));
   const base = options.baseUrl.replace(/\/+$/, "");
+  const delayMs = options.reconnectDelayMs ?? RECONNECT_DELAY_MS;
+  // The frame's connection state hears whether this subscription's stream is up.
+  const report = reportStream();
   let closed = false;
   let source: EventSource | undefined;
   let retry: ReturnType<typeof setTimeout> | undefined;
 
+  const connectLater = () => {
+    if (!closed) retry = setTimeout(connect, delayMs);
+  };
   const connect = () => {
-    void options
-      .getTicket()
-      .catch(() => undefined)
-      .then((ticket) => {
-        if (closed || !ticket) return;
+    options.getTicket().then(
+      (ticket) => {
+        if (closed) return;
+        if (!ticket) {
+          report.closed();
+          return;
+        }
         const opened = createSource(`${base}/buyer/cluster/events?ticket=${encodeURIComponent(ticket)}`);
         source = opened;
+        opened.onopen = () => report.open();
         // Nothing is shown either way; the views poll as well.
         opened.onerror = () => {
           opened.close();
           if (closed || source !== opened) return;
-          retry = setTimeout(connect, options.reconnectDelayMs ?? RECONNECT_DELAY_MS);
+          report.down();
+          connectLater();
         };
         for (const name of options.names ?? CLUSTER_EVENT_NAMES) {
           opened.addEventListener(name, (message) => {
@@ -49,7 +62,13 @@ export function openClusterEventStream(options: EventStreamOptions): () => void 
             if (parsed) options.currentHandler()({ type: name as ClusterEvent["type"], data: parsed.data });
           });
         }
-      });
+      },
+      () => {
+        if (closed) return;
+        report.down();
+        connectLater();
+      },
+    );
   };
   connect();
 
@@ -57,5 +76,6 @@ export function openClusterEventStream(options: EventStreamOptions): () => void 
     closed = true;
     clearTimeout(retry);
     source?.close();
+    report.closed();
   };
 }

@@ -11,6 +11,7 @@ const ACTIONS: readonly NodeAction[] = ["drain", "online", "delete"];
  * Drain, bring online and delete, with the node and action in flight so that the pressed
  * button stays busy until its answer. A success marks every node list stale (the logs and
  * regions views read them too); a failure tells the operator why and leaves the lists alone.
+ * The returned promise says whether the action went through.
  */
 export function useNodeActions() {
   const { buyerApi } = useBuyerApiWithOps();
@@ -18,7 +19,7 @@ export function useNodeActions() {
   const [pending, setPending] = useState<ReadonlySet<string>>(new Set());
 
   const run = useCallback(
-    async (nodeId: string, action: NodeAction) => {
+    async (nodeId: string, action: NodeAction): Promise<boolean> => {
       const key = `${nodeId}:${action}`;
       setPending((p) => new Set(p).add(key));
       try {
@@ -26,8 +27,10 @@ export function useNodeActions() {
         else if (action === "online") await buyerApi.onlineClusterNode(nodeId);
         else await buyerApi.deleteClusterNode(nodeId);
         void queryClient.invalidateQueries({ queryKey: clusterKeys.nodeLists() });
+        return true;
       } catch (error) {
         toastError(loadErrorMessage(error));
+        return false;
       } finally {
         setPending((p) => {
           const next = new Set(p);

@@ -5,7 +5,8 @@ import { filterFromParam } from "./queueFilters";
 
 /**
  * The queue's state that lives in the address: the status filter, the task whose detail is
- * open (`id`) and the business task whose dispatch decision is open (`decision`).
+ * open (`id`, or `task` as links from elsewhere name it) and the business task whose dispatch
+ * decision is open (`decision`).
  * Changes replace the history entry, so Back leaves the queue instead of stepping through it.
  */
 export function useQueueAddress() {
@@ -22,6 +23,7 @@ export function useQueueAddress() {
         const next = new URLSearchParams(previous);
         if (value === null) next.delete(name);
         else next.set(name, value);
+        if (name === "id") next.delete("task");
         return next;
       },
       { replace: true },
@@ -30,7 +32,7 @@ export function useQueueAddress() {
 
   return {
     filter: filterFromParam(params.get("status")),
-    detailId: params.get("id"),
+    detailId: params.get("id") ?? params.get("task"),
     decisionId: params.get("decision"),
     setFilter: useCallback((key: TaskFilterKey) => setParam("status", key === "all" ? null : key), [setParam]),
     openDetail: useCallback((id: string | null) => setParam("id", id), [setParam]),

@@ -1,6 +1,7 @@
 import { mayCarryBearer } from "../addresses/addressRules";
 import { currentAccessToken, currentOrgId } from "../auth/sessionStore";
 import { API_BASE } from "./apiBase";
+import { watchedFetch } from "./reachability";
 
 export interface AuthorizedFetchOptions {
   baseUrl?: string;
@@ -18,5 +19,5 @@ export function authorizedFetch(path: string, init: RequestInit = {}, session: A
     if (token) headers.set("Authorization", `Bearer ${token}`);
     if (orgId) headers.set("X-Enterprise-Id", orgId);
   }
-  return fetch(url, { ...init, headers, credentials: "include" });
+  return watchedFetch(url, { ...init, headers, credentials: "include" });
 }

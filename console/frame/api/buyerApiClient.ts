@@ -1,5 +1,6 @@
 import { mayCarryBearer } from "../addresses/addressRules";
 import { buyerApiErrorFrom } from "./BuyerApiError";
+import { watchedFetch } from "./reachability";
 
 export type JwtGetter = () => string | null | undefined | Promise<string | null | undefined>;
 
@@ -48,7 +49,7 @@ export function createBuyerApiClient({ baseUrl, getJwt, enterpriseId }: ClientCo
       if (token) headers.set("Authorization", `Bearer ${token}`);
       if (enterpriseId) headers.set("X-Enterprise-Id", enterpriseId);
     }
-    return fetch(url, { ...options, headers, credentials: "include" });
+    return watchedFetch(url, { ...options, headers, credentials: "include" });
   }
 
   async function request<T>(path: string, options: RequestInit): Promise<T> {

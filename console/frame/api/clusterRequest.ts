@@ -1,5 +1,6 @@
 import { currentAccessToken, currentOrgId } from "../auth/sessionStore";
 import { API_BASE } from "./apiBase";
+import { watchedFetch } from "./reachability";
 
 /**
  * One request to the control plane for the cluster views. Resolves with the decoded JSON
@@ -13,7 +14,7 @@ export async function clusterRequest<T = unknown>(path: string, options: Request
   if (token) headers.set("Authorization", `Bearer ${token}`);
   if (orgId) headers.set("x-enterprise-id", orgId);
 
-  const response = await fetch(`${API_BASE}${path}`, { ...options, headers, credentials: "include" });
+  const response = await watchedFetch(`${API_BASE}${path}`, { ...options, headers, credentials: "include" });
   if (!response.ok) {
     let body: { message?: unknown } = {};
     try {

@@ -224,6 +224,17 @@ TEST_F(ClusterRoutes, ArtifactDownloadsNeedTheirSignature) {
   EXPECT_EQ(get("/buyer/cluster/tasks/nope/artifacts").status, 404);
 }
 
+TEST_F(ClusterRoutes, OneTaskIsReadByItsIdAndOnlyInItsOwnOrganisation) {
+  const auto task = get("/buyer/cluster/tasks?limit=1").body["tasks"][0];
+  const std::string id = task["id"];
+  const auto answer = get("/buyer/cluster/tasks/" + id);
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.body, task);
+  EXPECT_EQ(get("/buyer/cluster/tasks/ct-unknown").status, 404);
+  EXPECT_EQ(get("/buyer/cluster/tasks/" + id, kAll, "org-acme").status, 404);
+  EXPECT_EQ(get("/buyer/cluster/tasks/" + id, {}).status, 403);
+}
+
 TEST_F(ClusterRoutes, DecisionsAreFoundByBusinessTaskId) {
   const auto task = get("/buyer/cluster/tasks?status=completed&limit=1").body["tasks"][0];
   const auto decisions =
