@@ -39,7 +39,7 @@ export const SSO_PROCESSING = "正在完成 SSO 登录...";
 export function SsoResultPending() {
   return (
     <SsoResultFrame dark={usePrefersDark()}>
-      <p>{SSO_PROCESSING}</p>
+      <h1>{SSO_PROCESSING}</h1>
     </SsoResultFrame>
   );
 }
