@@ -3,7 +3,8 @@ import { createRequire } from "node:module";
 import type { Page } from "playwright-core";
 import { accessibilityExceptions } from "./exceptions";
 
-// The accessibility engine, injected into the page under test as a plain script.
+// The accessibility engine, run in the page under test through the browser's own evaluation,
+// which the page's content security policy (no inline scripts) does not restrict.
 const engineSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
 
 /** The rule sets checked: WCAG 2.0 to 2.2 at levels A and AA, plus the engine's best practices. */
@@ -31,7 +32,7 @@ interface EngineResult {
  * exceptions. `scope` limits the check to one element (a dialog), else the whole document.
  */
 export async function auditPage(page: Page, where: string, scope?: string): Promise<Finding[]> {
-  if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ content: engineSource });
+  if (!(await page.evaluate(() => "axe" in window))) await page.evaluate(engineSource);
   const result = await page.evaluate(
     async ({ tags, scope }) => {
       const engine = (window as unknown as { axe: { run(context: unknown, options: unknown): Promise<unknown> } }).axe;

@@ -86,16 +86,24 @@ describe.each(["light", "dark"] as const)("%s theme", (theme) => {
   });
   afterAll(async () => await browser?.close());
 
+  // Once per theme, after the sign-in screen has been checked, or first thing when a test runs alone.
+  let signedIn = false;
+  const ensureSignedIn = async () => {
+    if (!signedIn) await signInAs(page, sim, "demo", "admin");
+    signedIn = true;
+  };
+
   test("the sign-in screen and the SSO result screen", async () => {
     await page.goto(`${sim.baseUrl}/login`);
     const found = await audit(page, `${theme} /login`, "form button[type='submit']", `${theme}-login`);
     await page.goto(`${sim.baseUrl}/sso/result?ok=0&reason=sso_denied`);
     found.push(...(await audit(page, `${theme} /sso/result (failed)`, "h1, [role='alert'], button", `${theme}-sso-result`)));
-    await signInAs(page, sim, "demo", "admin");
+    await ensureSignedIn();
     expect(failingLines(found)).toEqual([]);
   }, 120_000);
 
   test("every page at 1440×900", async () => {
+    await ensureSignedIn();
     const found: Finding[] = [];
     for (const [route, ready] of PAGES) {
       await page.goto(`${sim.baseUrl}${route}`);
@@ -105,6 +113,7 @@ describe.each(["light", "dark"] as const)("%s theme", (theme) => {
   }, 300_000);
 
   test("the drawers and dialogs the pages open", async () => {
+    await ensureSignedIn();
     const found: Finding[] = [];
     const auditDialog = async (where: string) => found.push(...(await audit(page, `${theme} ${where}`, "[role='dialog']")));
 
@@ -141,6 +150,7 @@ describe.each(["light", "dark"] as const)("%s theme", (theme) => {
   }, 300_000);
 
   test("every page at 1100×700", async () => {
+    await ensureSignedIn();
     const found: Finding[] = [];
     await page.setViewportSize(NARROW);
     for (const [route, ready] of PAGES) {
