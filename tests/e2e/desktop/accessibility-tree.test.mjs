@@ -3,6 +3,7 @@
 // WebDriver's computed role and label.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import { mkdirSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -23,6 +24,16 @@ const env = {
 
 let page;
 
+const instanceRunning = () =>
+  new Promise((resolve) =>
+    execFile(
+      'gdbus',
+      ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',
+        '--method', 'org.freedesktop.DBus.NameHasOwner', 'com.tarvel.buyer-cluster'],
+      (error, stdout) => resolve(!error && stdout.includes('true')),
+    ),
+  );
+
 /** Role and name of the first element matching `selector`, as the accessibility tree has them. */
 async function heard(selector) {
   const found = await page.command('POST', '/element', { using: 'css selector', value: selector });
@@ -41,6 +52,8 @@ describe('accessibility tree of the desktop program', () => {
   });
   after(async () => {
     await page?.quit();
+    // The next test file's program must find no running instance to hand over to.
+    await waitFor('the application id to be released', async () => !(await instanceRunning()));
   });
 
   test('the sign-in screen: fields by their labels, buttons by their texts', async () => {
