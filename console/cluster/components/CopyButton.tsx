@@ -20,16 +20,18 @@ export function CopyButton({ value, label, visibleChars, display, className = ""
     event.stopPropagation();
     void copyToClipboard(value, label);
   };
+  const shown = display ?? (visibleChars === undefined ? value : value.slice(0, visibleChars));
   return (
     <button
       type="button"
       title={value}
-      aria-label={`复制${label}`}
+      // The name starts with what the button shows, so speech input can reach it by that text.
+      aria-label={`${shown} 复制${label}`}
       onClick={onClick}
       onKeyDown={(event) => event.stopPropagation()}
-      className={`inline-flex items-center gap-1 rounded px-1 font-mono text-xs text-default-600 hover:bg-default-100 ${className}`}
+      className={`inline-flex min-h-6 items-center gap-1 rounded px-1 font-mono text-xs text-default-600 hover:bg-default-100 ${className}`}
     >
-      {display ?? (visibleChars === undefined ? value : value.slice(0, visibleChars))}
+      {shown}
       <Copy className="size-3 opacity-60" aria-hidden />
     </button>
   );

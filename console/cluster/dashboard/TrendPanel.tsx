@@ -1,6 +1,6 @@
 import { TrendingUp } from "lucide-react";
 import { CartesianGrid, Line, LineChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from "recharts";
-import { EmptyState, SectionCard } from "../../frame/ui";
+import { chartTick, EmptyState, SectionCard } from "../../frame/ui";
 import type { TrendPoint } from "../api/types";
 import { PanelPlaceholder } from "./PanelPlaceholder";
 
@@ -12,14 +12,15 @@ export function TrendPanel({ trend, loading }: { trend: TrendPoint[]; loading: b
       ) : trend.length === 0 ? (
         <EmptyState Icon={TrendingUp} title="暂无趋势数据" description="集群尚未产生任务事件" size="compact" />
       ) : (
-        <div className="h-56">
+        // On white the completed line takes a darker green of the same hue, for 3:1 against the card.
+        <div className="h-56 [--trend-completed:#059669] dark:[--trend-completed:#10B981]">
           <ResponsiveContainer width="100%" height="100%">
             <LineChart data={trend} margin={{ top: 8, right: 8, bottom: 0, left: -16 }}>
               <CartesianGrid strokeDasharray="3 3" stroke="var(--color-divider, #DBE0E4)" vertical={false} />
-              <XAxis dataKey="hour" tick={{ fontSize: 11 }} interval="preserveStartEnd" />
-              <YAxis allowDecimals={false} tick={{ fontSize: 11 }} />
+              <XAxis dataKey="hour" tick={chartTick} interval="preserveStartEnd" />
+              <YAxis allowDecimals={false} tick={chartTick} />
               <Tooltip />
-              <Line type="monotone" dataKey="completed" name="完成" stroke="#10B981" dot={false} isAnimationActive={false} />
+              <Line type="monotone" dataKey="completed" name="完成" stroke="var(--trend-completed)" dot={false} isAnimationActive={false} />
               <Line type="monotone" dataKey="failed" name="失败" stroke="#F43F5E" dot={false} isAnimationActive={false} />
               <Line
                 type="monotone"

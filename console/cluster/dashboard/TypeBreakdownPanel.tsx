@@ -1,6 +1,6 @@
 import { PieChart as PieIcon } from "lucide-react";
 import { Cell, Legend, Pie, PieChart, ResponsiveContainer, Tooltip } from "recharts";
-import { EmptyState, SectionCard } from "../../frame/ui";
+import { EmptyState, legendName, SectionCard } from "../../frame/ui";
 import type { TypeCount } from "../api/types";
 import { sliceColour } from "./dashboardRules";
 import { PanelPlaceholder } from "./PanelPlaceholder";
@@ -30,7 +30,7 @@ export function TypeBreakdownPanel({ breakdown, loading }: { breakdown: TypeCoun
                 ))}
               </Pie>
               <Tooltip />
-              <Legend wrapperStyle={{ fontSize: 11 }} />
+              <Legend wrapperStyle={{ fontSize: 11 }} formatter={legendName} />
             </PieChart>
           </ResponsiveContainer>
         </div>

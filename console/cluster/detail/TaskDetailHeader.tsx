@@ -1,5 +1,6 @@
 import { Button, Chip } from "@heroui/react";
 import { Ban, HelpCircle, RotateCcw } from "lucide-react";
+import { useEffect, useRef } from "react";
 import type { TaskRecord } from "../api/types";
 import { CopyButton } from "../components/CopyButton";
 import { StatusChip } from "../components/StatusChip";
@@ -16,6 +17,17 @@ export interface TaskDetailActions {
 export function TaskDetailHeader({ task, actions }: { task: TaskRecord; actions: TaskDetailActions }) {
   const { label, Icon } = taskTypeInfo(task.type);
   const attempt = task.attempt ?? 0;
+  const retryable = isRetryable(task.status);
+  const cancellable = isCancellable(task.status);
+  const explainRef = useRef<HTMLButtonElement>(null);
+  const offered = `${retryable}/${cancellable}`;
+  const offeredBefore = useRef(offered);
+  // 重派 and 取消 go away once the task moves on; if one of them had the focus, it stays in the
+  // drawer (on 派发原因) instead of falling out of it, where Escape no longer closes the drawer.
+  useEffect(() => {
+    if (offeredBefore.current !== offered && document.activeElement === document.body) explainRef.current?.focus();
+    offeredBefore.current = offered;
+  }, [offered]);
   return (
     <div className="flex flex-wrap items-start justify-between gap-3">
       <div className="flex min-w-0 items-start gap-3">
@@ -52,6 +64,7 @@ export function TaskDetailHeader({ task, actions }: { task: TaskRecord; actions:
       </div>
       <div className="flex flex-wrap gap-2">
         <Button
+          ref={explainRef}
           size="sm"
           variant="flat"
           title="为什么这个节点?"
@@ -60,12 +73,12 @@ export function TaskDetailHeader({ task, actions }: { task: TaskRecord; actions:
         >
           派发原因
         </Button>
-        {isRetryable(task.status) ? (
+        {retryable ? (
           <Button size="sm" color="primary" startContent={<RotateCcw className="size-3.5" />} onPress={() => actions.retry(task)}>
             重派
           </Button>
         ) : null}
-        {isCancellable(task.status) ? (
+        {cancellable ? (
           <Button size="sm" color="danger" variant="flat" startContent={<Ban className="size-3.5" />} onPress={() => actions.cancel(task)}>
             取消
           </Button>

@@ -14,7 +14,7 @@ interface FailureGroupTableProps {
 }
 
 function SampleButtons({ task, onDownload, onRetry }: { task: TaskRecord } & Omit<FailureGroupTableProps, "groups">) {
-  const base = "rounded p-1 text-default-500 hover:bg-default-200 hover:text-foreground";
+  const base = "rounded p-[5px] text-default-500 hover:bg-default-200 hover:text-foreground";
   return (
     <span className="inline-flex items-center rounded-md border border-divider" data-sample={task.id}>
       <button

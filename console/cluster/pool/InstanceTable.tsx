@@ -26,7 +26,9 @@ export function InstanceTable({ instances, onDestroy }: InstanceTableProps) {
                 {c}
               </th>
             ))}
-            <th className="w-10 px-3 py-1.5" aria-label="操作" />
+            <th className="w-10 px-3 py-1.5">
+              <span className="sr-only">操作</span>
+            </th>
           </tr>
         </thead>
         <tbody>

@@ -91,7 +91,7 @@ describe("LiveQueuePage", () => {
       within(row(id))
         .queryAllByRole("button")
         .map((b) => b.getAttribute("aria-label"))
-        .filter((label) => label && !label.startsWith("复制"));
+        .filter((label) => label && !label.includes(" 复制"));
     expect(actionsOf("task-failed-0001")).toEqual(["为什么这个节点?", "重派"]);
     expect(actionsOf("task-dispatched-0002")).toEqual(["为什么这个节点?", "取消"]);
     expect(actionsOf("task-completed-0003")).toEqual(["为什么这个节点?"]);

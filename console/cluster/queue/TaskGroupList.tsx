@@ -143,13 +143,13 @@ function WindowedGroups({ groups, actions }: { groups: AgeGroup[]; actions: Task
     <div ref={listRef} onFocus={onFocus}>
       {windows.map((group) => (
         <section key={group.heading} aria-label={group.heading}>
-          <h3
+          <h2
             ref={scroller ? virtualizer.measureElement : undefined}
             data-index={group.headingIndex}
             className="sticky top-0 z-10 border-b border-divider bg-content2 px-3 py-1 text-xs font-medium text-default-600"
           >
             {`${group.heading} · ${group.count}`}
-          </h3>
+          </h2>
           {group.parts.map((part) =>
             part.kind === "task" ? (
               <QueueRow key={part.task.id} task={part.task} actions={actions} />

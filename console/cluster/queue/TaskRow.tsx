@@ -37,7 +37,7 @@ function RowIconButton({ label, onPress, children }: { label: string; onPress: (
       aria-label={label}
       onClick={onClick}
       onKeyDown={(event) => event.stopPropagation()}
-      className="rounded p-1 text-default-500 hover:bg-default-200 hover:text-foreground focus-visible:opacity-100"
+      className="rounded p-[5px] text-default-500 hover:bg-default-200 hover:text-foreground focus-visible:opacity-100"
     >
       {children}
     </button>
@@ -61,9 +61,13 @@ export function TaskRow({ task, actions }: TaskRowProps) {
     }
   };
 
+  // A focusable group rather than a button: a button may not hold the copy and action buttons,
+  // while a group may, and Enter still opens the task from the row itself.
   return (
     <div
-      role="button"
+      role="group"
+      aria-label={`任务 ${task.id.slice(0, 8)} · ${status.label}`}
+      aria-keyshortcuts="Enter"
       tabIndex={0}
       data-task-id={task.id}
       data-status={task.status}

@@ -1,6 +1,6 @@
 import { LineChart as ChartIcon } from "lucide-react";
 import { Area, AreaChart, CartesianGrid, ResponsiveContainer, Tooltip, XAxis, YAxis } from "recharts";
-import { EmptyState, SectionCard } from "../../frame/ui";
+import { chartTick, EmptyState, SectionCard } from "../../frame/ui";
 import type { Billing } from "../api/types";
 
 /** 2025-03-01 reads 03-01. */
@@ -26,8 +26,8 @@ export function CostChartPanel({ billing }: { billing: Billing | undefined }) {
                 </linearGradient>
               </defs>
               <CartesianGrid strokeDasharray="3 3" stroke="var(--color-divider, #DBE0E4)" vertical={false} />
-              <XAxis dataKey="date" tickFormatter={dayLabel} tick={{ fontSize: 11 }} interval="preserveStartEnd" />
-              <YAxis tick={{ fontSize: 11 }} tickFormatter={(value: number) => `$${value}`} />
+              <XAxis dataKey="date" tickFormatter={dayLabel} tick={chartTick} interval="preserveStartEnd" />
+              <YAxis tick={chartTick} tickFormatter={(value: number) => `$${value}`} />
               <Tooltip labelFormatter={(label) => dayLabel(String(label))} formatter={(value) => `$${Number(value).toFixed(2)}`} />
               <Area
                 type="monotone"

@@ -64,13 +64,15 @@ export function Rail({ groups, displayName }: { groups: NavGroup[]; displayName:
             <button
               key={group.id}
               type="button"
+              data-nav-group={group.id}
               aria-haspopup={hasMenu ? "menu" : undefined}
               aria-expanded={hasMenu ? menu.open?.groupId === group.id : undefined}
               aria-current={isActive ? "true" : undefined}
               onPointerEnter={(event) => hasMenu && menu.openSoon({ groupId: group.id, anchor: anchorOf(event.currentTarget) })}
               onPointerLeave={() => menu.closeSoon()}
               onClick={(event) => {
-                if (hasMenu) menu.openNow({ groupId: group.id, anchor: anchorOf(event.currentTarget) });
+                // A press without a pointer (detail 0) came from Enter or Space.
+                if (hasMenu) menu.openNow({ groupId: group.id, anchor: anchorOf(event.currentTarget), byKeyboard: event.detail === 0 });
                 navigate(group.children[0]!.path);
               }}
               className={`relative flex h-14 w-14 flex-col items-center justify-center gap-1 rounded-xl text-[11px] ${

@@ -6,6 +6,8 @@ export const MENU_CLOSE_DELAY_MS = 220;
 export interface FloatingMenuState {
   groupId: string;
   anchor: { top: number; bottom: number };
+  /** Opened from the keyboard: the menu takes the focus, and gives it back to its button. */
+  byKeyboard?: boolean;
 }
 
 /** Hover-intent timing of the rail's group menus. */

@@ -271,7 +271,7 @@ export function LoginScreen() {
                       type="button"
                       aria-label={passwordVisible ? "隐藏密码" : "显示密码"}
                       onClick={() => setPasswordVisible((visible) => !visible)}
-                      className="text-[#A3AFBA]"
+                      className="-m-1 p-1 text-[#A3AFBA]"
                     >
                       {passwordVisible ? <EyeOff className="h-4 w-4" /> : <Eye className="h-4 w-4" />}
                     </button>
@@ -288,7 +288,7 @@ export function LoginScreen() {
               </>
             )}
           </form>
-          <div className="my-5 flex items-center gap-3 text-xs text-[#748391]">
+          <div className="my-5 flex items-center gap-3 text-xs text-[#8996A2]">
             <span className="h-px flex-1 bg-white/10" />或<span className="h-px flex-1 bg-white/10" />
           </div>
           <SsoButtons pending={ssoPending} onStart={startSso} />
@@ -299,13 +299,13 @@ export function LoginScreen() {
             <a href="/register" className="text-[#D5AAC8] hover:underline">
               没有账号？立即注册
             </a>
-            <p className="mt-2 flex items-center gap-1 text-[#748391]">
+            <p className="mt-2 flex items-center gap-1 text-[#8996A2]">
               <ShieldCheck className="h-3.5 w-3.5" />
               您的数据受 AES-256 加密保护
             </p>
           </div>
         </main>
-        <footer className="mt-6 text-[11px] text-[#5E6C79]">© Tarvel · 仅供授权运维人员使用</footer>
+        <footer className="mt-6 text-[11px] text-[#7D8995]">© Tarvel · 仅供授权运维人员使用</footer>
       </div>
     </div>
   );

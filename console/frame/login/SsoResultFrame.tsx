@@ -19,17 +19,17 @@ export function usePrefersDark(): boolean {
 export const ssoResultColours = (dark: boolean) =>
   dark
     ? { background: "linear-gradient(135deg, #0f0e17 0%, #1a1825 100%)", text: "#e7e7ef", error: "#fca5a5", success: "#86efac", muted: "#9a98ad" }
-    : { background: "#f4f6fa", text: "#1a1d27", error: "#dc2626", success: "#16a34a", muted: "#6b7280" };
+    : { background: "#f4f6fa", text: "#1a1d27", error: "#b91c1c", success: "#15803d", muted: "#4b5563" };
 
 export function SsoResultFrame({ dark, children, after }: { dark: boolean; children: ReactNode; after?: ReactNode }) {
   const colours = ssoResultColours(dark);
   return (
-    <div style={{ minHeight: "100vh", display: "flex", alignItems: "center", justifyContent: "center", background: colours.background, color: colours.text }}>
+    <main style={{ minHeight: "100vh", display: "flex", alignItems: "center", justifyContent: "center", background: colours.background, color: colours.text }}>
       <div role="status" style={{ textAlign: "center", maxWidth: 520, padding: 24 }}>
         {children}
       </div>
       {after}
-    </div>
+    </main>
   );
 }
 
@@ -39,7 +39,7 @@ export const SSO_PROCESSING = "正在完成 SSO 登录...";
 export function SsoResultPending() {
   return (
     <SsoResultFrame dark={usePrefersDark()}>
-      <p>{SSO_PROCESSING}</p>
+      <h1>{SSO_PROCESSING}</h1>
     </SsoResultFrame>
   );
 }

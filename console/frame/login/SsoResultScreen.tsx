@@ -106,10 +106,11 @@ export function SsoResultScreen() {
 
   return (
     <SsoResultFrame dark={dark} after={question}>
-      {state.kind === "processing" ? <p>{SSO_PROCESSING}</p> : null}
+      {/* The outcome line is the screen's heading; the base styles draw it like body text. */}
+      {state.kind === "processing" ? <h1>{SSO_PROCESSING}</h1> : null}
       {state.kind === "error" ? (
         <>
-          <p style={{ color: colours.error }}>{state.text}</p>
+          <h1 style={{ color: colours.error }}>{state.text}</h1>
           {email ? <p style={{ color: colours.muted, fontSize: 13 }}>{email}</p> : null}
           <button type="button" style={button} onClick={() => pageNavigator.load("/login")}>
             返回登录
@@ -118,7 +119,7 @@ export function SsoResultScreen() {
       ) : null}
       {state.kind === "success" && state.text ? (
         <>
-          <p style={{ color: colours.success }}>{state.text}</p>
+          <h1 style={{ color: colours.success }}>{state.text}</h1>
           <button type="button" style={button} onClick={() => pageNavigator.load(returnTo)}>
             返回
           </button>

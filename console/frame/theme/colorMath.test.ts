@@ -18,7 +18,7 @@ describe("colour mixing", () => {
     expect(shades).toHaveLength(10);
     expect(shades[0]).toBe(mixHex("#79536F", "#FFFFFF", 0.94));
     expect(shades[5]).toBe(mixHex("#79536F", "#FFFFFF", 0.12));
-    expect(shades[6]).toBe("#79536F");
+    expect(shades[6]).toBe(mixHex("#79536F", "#14181D", 0.12));
     expect(shades[9]).toBe(mixHex("#79536F", "#14181D", 0.45));
   });
 
@@ -54,4 +54,38 @@ test("the product theme writes each colour as hex and as toolkit HSL, once per d
   expect(light["default"]).toBe("#EEF1F3");
   expect(light["focus"]).toBe("#79536F");
   expect(light["danger-foreground"]).toBe("#FFFFFF");
+});
+
+/** WCAG contrast ratio of two opaque colours. */
+function contrast(a: string, b: string): number {
+  const luminance = (hex: string) => {
+    const [r, g, b] = [1, 3, 5].map((i) => {
+      const c = parseInt(hex.slice(i, i + 2), 16) / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    }) as [number, number, number];
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [high, low] = [luminance(a), luminance(b)].sort((x, y) => y - x) as [number, number];
+  return (high + 0.05) / (low + 0.05);
+}
+
+describe("text tones keep 4.5:1 on the surfaces they are drawn on", () => {
+  const palette = productPalettes["buyer-cluster"]!;
+  const surfaces = ["content1", "content2", "background", "default-100"];
+  test.each(["light", "dark"] as const)("%s: the muted greys and the toolkit's own secondary texts", (mode) => {
+    const colors = themeColors(palette, mode);
+    for (const text of ["default-400", "default-500", "foreground-400", "foreground-500"]) {
+      for (const surface of surfaces) {
+        expect(contrast(colors[text]!, colors[surface]!), `${text} on ${surface}`).toBeGreaterThanOrEqual(4.5);
+      }
+    }
+  });
+
+  test.each(["primary", "secondary", "success", "warning", "danger"])("light: %s chip text on its own 20 %% tint", (name) => {
+    const colors = themeColors(palette, "light");
+    for (const surface of ["content1", "content2"]) {
+      const tint = mixHex(colors[name]!, colors[surface]!, 0.8);
+      expect(contrast(colors[`${name}-600`]!, tint), `${name}-600 on ${surface}`).toBeGreaterThanOrEqual(4.5);
+    }
+  });
 });

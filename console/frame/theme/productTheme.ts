@@ -20,8 +20,10 @@ type Mode = "light" | "dark";
 const DARK_CANVAS = "#14181D";
 const WHITE = "#FFFFFF";
 const SHADE_NAMES = [50, 100, 200, 300, 400, 500, 600, 700, 800, 900];
+// Light shade 600 is the text colour of the toolkit's tinted chips: a touch darker than the
+// colour itself so that it reads at 4.5:1 on the colour's own 20 % tint; 700 and 800 follow.
 const SHADE_RATIOS: Record<Mode, number[]> = {
-  light: [0.94, 0.87, 0.73, 0.55, 0.29, 0.12, 0, 0.14, 0.29, 0.45],
+  light: [0.94, 0.87, 0.73, 0.55, 0.29, 0.12, 0.12, 0.24, 0.34, 0.45],
   dark: [0.9, 0.82, 0.68, 0.49, 0.25, 0, 0.12, 0.28, 0.45, 0.64],
 };
 
@@ -51,9 +53,11 @@ const SEMANTIC: Record<Mode, Record<string, string>> = {
   dark: { secondary: "#B5C4D5", success: "#89C9AE", warning: "#E0BD78", danger: "#F0A5A5" },
 };
 
+// Grey 400 is the console's secondary text (hints, ids, timestamps), so it keeps 4.5:1 on every
+// surface it sits on: cards, the canvas and the hover fill.
 const NEUTRAL: Record<Mode, string[]> = {
-  light: ["#F8F9FA", "#EEF1F3", "#DDE3E8", "#BAC5CE", "#7B8996", "#5E6C79", "#44515E", "#303C47", "#242C35", "#14181D"],
-  dark: ["#1C2127", "#252D35", "#35404A", "#465461", "#748391", "#A3AFBA", "#CAD2DA", "#E7EBEF", "#F0F3F5", "#FFFFFF"],
+  light: ["#F8F9FA", "#EEF1F3", "#DDE3E8", "#BAC5CE", "#636F7A", "#5E6C79", "#44515E", "#303C47", "#242C35", "#14181D"],
+  dark: ["#1C2127", "#252D35", "#35404A", "#465461", "#8996A2", "#A3AFBA", "#CAD2DA", "#E7EBEF", "#F0F3F5", "#FFFFFF"],
 };
 
 /** The ten shades of a semantic colour, 50 … 900. */
@@ -76,6 +80,9 @@ export function themeColors(palette: ProductPalette, mode: Mode): Record<string,
     shadesOf(value, mode).forEach((shade, i) => (colors[`${name}-${SHADE_NAMES[i]}`] = shade));
   }
   NEUTRAL[mode].forEach((shade, i) => (colors[`default-${SHADE_NAMES[i]}`] = shade));
+  // The toolkit draws its own secondary texts (field labels, placeholders, descriptions) in a
+  // foreground scale; it takes the same greys, else they come out in the toolkit's paler ones.
+  NEUTRAL[mode].forEach((shade, i) => (colors[`foreground-${SHADE_NAMES[i]}`] = shade));
   colors["default"] = colors["default-100"]!;
   colors["default-foreground"] = colors["foreground"]!;
   return colors;

@@ -21,7 +21,8 @@ export function StatTile({ Icon, label, value, hint, tone = "default", valueTone
       <div className="min-w-0">
         <div className={`text-2xl font-semibold tabular-nums ${toneValueText[valueTone]}`}>{value}</div>
         {label ? <div className="text-xs text-default-500">{label}</div> : null}
-        {hint ? <div className={`text-[11px] opacity-80 ${toneValueText[valueTone]}`}>{hint}</div> : null}
+        {/* Faded only on the dark canvas: on white an 80 % tone falls below 4.5:1. */}
+        {hint ? <div className={`text-[11px] dark:opacity-80 ${toneValueText[valueTone]}`}>{hint}</div> : null}
       </div>
     </div>
   );

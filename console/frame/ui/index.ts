@@ -7,3 +7,4 @@ export { FilterBar, type FilterBarProps } from "./FilterBar";
 export { toneIconBox, toneValueText, type Tone } from "./tones";
 export { WindowedTable, type WindowedColumn, type WindowedTableProps, type RowAttributes } from "./WindowedTable";
 export { shareRecordsById } from "./shareRecordsById";
+export { chartTick, legendName } from "./chartText";

@@ -17,17 +17,17 @@ export function NotificationCard({ notification, onMarkRead, onDelete }: Notific
     <article
       data-notification-id={notification.id}
       data-unread={unread ? "true" : "false"}
-      className={`flex items-start gap-3 rounded-xl border border-divider bg-content1 p-3 ${
-        unread ? "border-l-2 border-l-primary" : "opacity-70"
-      }`}
+      className={`flex items-start gap-3 rounded-xl border border-divider bg-content1 p-3 ${unread ? "border-l-2 border-l-primary" : ""}`}
     >
-      <div className={`flex h-8 w-8 shrink-0 items-center justify-center rounded-lg ${typeIconBox[type.tone]}`}>
+      {/* A read notification steps back through its icon and title; its texts keep their
+          contrast, which fading the whole card would take below 4.5:1. */}
+      <div className={`flex h-8 w-8 shrink-0 items-center justify-center rounded-lg ${typeIconBox[type.tone]} ${unread ? "" : "opacity-70"}`}>
         <type.Icon className="size-3.5" aria-hidden />
       </div>
       <div className="min-w-0 flex-1">
         <div className="flex min-w-0 items-center gap-2">
-          <h3 className="truncate text-sm font-medium text-foreground">{notification.title}</h3>
-          {unread ? <span className="size-1.5 shrink-0 rounded-full bg-primary" aria-label="未读" /> : null}
+          <h2 className={`truncate text-sm font-medium ${unread ? "text-foreground" : "text-default-600"}`}>{notification.title}</h2>
+          {unread ? <span role="img" className="size-1.5 shrink-0 rounded-full bg-primary" aria-label="未读" /> : null}
           <Chip size="sm" variant="flat" color={type.tone} className="shrink-0">
             {type.label}
           </Chip>

@@ -49,7 +49,7 @@ describe("NotificationsPage", { timeout: 20_000 }, () => {
     const server = serve();
     renderPlatformPage(<NotificationsPage />);
     await screen.findByText("VM 已创建");
-    const titles = [...document.querySelectorAll("[data-notification-id] h3")].map((h) => h.textContent);
+    const titles = [...document.querySelectorAll("[data-notification-id] h2")].map((h) => h.textContent);
     expect(titles).toEqual(["VM 已创建", "新类型", "无类型"]);
     expect(within(card("n1")!).getByText("VM 事件")).toBeInTheDocument();
     expect(within(card("n2")!).getByText("系统")).toBeInTheDocument();

@@ -69,10 +69,10 @@ describe("PlatformVmOpsPage", { timeout: 20_000 }, () => {
     expect(screen.getByText("跨企业(platform_admin)")).toBeInTheDocument();
     expect(screen.getByText("4 台")).toBeInTheDocument();
     expect(screen.getByText("即将过期")).toBeInTheDocument();
-    const idButton = (id: string) => within(row(id)).getByRole("button", { name: "复制VM ID" });
+    const idButton = (id: string) => within(row(id)).getByRole("button", { name: /复制VM ID$/ });
     expect(idButton("vm-alpha-000001")).toHaveTextContent(/^vm-alp…0001$/);
     expect(idButton("vm-beta")).toHaveTextContent(/^vm-beta$/);
-    expect(within(row("vm-beta")).getByRole("button", { name: "复制域名" })).toHaveAttribute("title", "vm-beta.tunnel.tarvel.example");
+    expect(within(row("vm-beta")).getByRole("button", { name: "vm-beta 复制域名" })).toHaveAttribute("title", "vm-beta.tunnel.tarvel.example");
     expect(within(row("vm-nopass")).getByText("✗")).toBeInTheDocument();
     expect(within(row("vm-beta")).getByText("未检查")).toBeInTheDocument();
   });

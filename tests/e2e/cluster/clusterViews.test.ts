@@ -103,7 +103,7 @@ describe("live task queue", () => {
     const atTop = await drawnIds();
     expect(atTop.length).toBeLessThan(tasks.length);
     // The headings still count every task.
-    const headingCounts = await page.locator("section h3").allInnerTexts();
+    const headingCounts = await page.locator("section h2").allInnerTexts();
     expect(headingCounts.reduce((sum, text) => sum + Number(text.split(" · ")[1]), 0)).toBe(tasks.length);
 
     const first = atTop[0]!;
