@@ -41,7 +41,7 @@ export function PaletteLauncher() {
       <button
         type="button"
         aria-keyshortcuts="Control+K Meta+K /"
-        aria-label={`搜索 (${shortcutHint})`}
+        aria-label={`搜索 ${shortcutHint}`}
         className="flex h-8 items-center gap-2 rounded-lg border border-divider bg-content2 px-3 text-xs text-default-500 hover:bg-default-100"
         onPointerEnter={() => void loadPalette()}
         onFocus={() => void loadPalette()}

@@ -137,6 +137,12 @@ describe.each(["light", "dark"] as const)("%s theme", (theme) => {
     await auditDialog("/nodes/fleet · creation dialog");
     await closeDialog(page);
 
+    await page.keyboard.press("Control+k");
+    await page.locator("[role='dialog'] [role='combobox']").fill("edge");
+    await page.locator("[role='dialog'] [role='option']").first().waitFor();
+    await auditDialog("command palette");
+    await closeDialog(page);
+
     await page.goto(`${sim.baseUrl}/tasks/live?id=${encodeURIComponent(failedTaskId)}`);
     const drawer = page.locator("section[role='dialog']").first();
     await drawer.getByText("执行生命周期").waitFor();
