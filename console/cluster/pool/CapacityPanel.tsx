@@ -62,7 +62,7 @@ export function CapacityPanel({ totals, nodes, samples, fetching, onRefresh }: C
             <span className="flex gap-3">
               <LegendKey className="h-0.5 w-3 bg-primary" label="active" />
               <LegendKey className="w-3 border-t border-dashed border-warning" label="effective" />
-              <LegendKey className="h-px w-3 bg-default-300" label="declared" />
+              <LegendKey className="h-px w-3 bg-default-500" label="declared" />
             </span>
           </div>
           <Sparkline samples={samples} height={48} />

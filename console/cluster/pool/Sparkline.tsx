@@ -15,7 +15,7 @@ export function Sparkline({ samples, height }: { samples: readonly UtilSample[];
   return (
     <div className="relative w-full" style={{ height }}>
       <svg viewBox="0 0 100 30" preserveAspectRatio="none" className="h-full w-full overflow-visible" aria-hidden>
-        <path d={geometry.declared} fill="none" className="stroke-default-300" strokeWidth={1} vectorEffect="non-scaling-stroke" />
+        <path d={geometry.declared} fill="none" className="stroke-default-500" strokeWidth={1} vectorEffect="non-scaling-stroke" />
         <path
           d={geometry.effective}
           fill="none"
