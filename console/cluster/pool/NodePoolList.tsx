@@ -1,7 +1,7 @@
 import { defaultRangeExtractor, type Range, useVirtualizer, type Virtualizer } from "@tanstack/react-virtual";
 import { type FocusEvent, type KeyboardEvent, useCallback, useLayoutEffect, useRef, useState } from "react";
 import type { NodePool, UtilSample } from "../api/types";
-import { scrollParent } from "../queue/scrollParent";
+import { useScrolledListPlace } from "../queue/useScrolledListPlace";
 import { type DestroyInstance, NodePoolRow } from "./NodePoolRow";
 
 // A closed row at full width; open rows and wrapped lines are measured once drawn.
@@ -40,30 +40,9 @@ interface NodePoolListProps {
  */
 export function NodePoolList({ nodes, samplesOf, openByDefault, flipped, onToggle, onDestroy }: NodePoolListProps) {
   const listRef = useRef<HTMLDivElement>(null);
-  // undefined until the list has been placed in the page, null when no container scrolls it.
-  const [scroller, setScroller] = useState<HTMLElement | null | undefined>(undefined);
-  const [listTop, setListTop] = useState(0);
+  const { scroller, listTop } = useScrolledListPlace(listRef);
   const [focusedId, setFocusedId] = useState<string | null>(null);
   const pendingFocus = useRef<string | null>(null);
-
-  useLayoutEffect(() => {
-    if (listRef.current) setScroller(scrollParent(listRef.current));
-  }, []);
-
-  // Where the list begins inside the scrolled content; it moves when what is above it changes
-  // height (a note appears in the capacity panel, the window narrows).
-  useLayoutEffect(() => {
-    const list = listRef.current;
-    if (!scroller || !list) return undefined;
-    const measure = () => {
-      const top = Math.round(list.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop);
-      setListTop((previous) => (previous === top ? previous : top));
-    };
-    measure();
-    const observer = new ResizeObserver(measure);
-    observer.observe(scroller.firstElementChild ?? scroller);
-    return () => observer.disconnect();
-  }, [scroller]);
 
   let focusedIndex: number | undefined;
   if (focusedId !== null) {

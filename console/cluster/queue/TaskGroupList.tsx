@@ -1,10 +1,10 @@
 import { Skeleton } from "@heroui/react";
 import { defaultRangeExtractor, type Range, useVirtualizer } from "@tanstack/react-virtual";
 import { Inbox } from "lucide-react";
-import { type FocusEvent, memo, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { type FocusEvent, memo, useCallback, useMemo, useRef, useState } from "react";
 import { EmptyState, RecordBoundary, UNREADABLE_RECORD } from "../../frame/ui";
 import type { TaskRecord } from "../api/types";
-import { scrollParent } from "./scrollParent";
+import { useScrolledListPlace } from "./useScrolledListPlace";
 import { flattenGroups, limitDrawnTasks, windowGroups } from "./taskListWindow";
 import type { AgeGroup } from "./taskGrouping";
 import { TASK_ROW_HEIGHT, TaskRow, type TaskRowActions } from "./TaskRow";
@@ -77,30 +77,9 @@ const QueueRow = memo(function QueueRow({ task, actions }: { task: TaskRecord; a
  */
 function WindowedGroups({ groups, actions }: { groups: AgeGroup[]; actions: TaskRowActions }) {
   const listRef = useRef<HTMLDivElement>(null);
-  // undefined until the list has been placed in the page, null when no container scrolls it.
-  const [scroller, setScroller] = useState<HTMLElement | null | undefined>(undefined);
-  const [listTop, setListTop] = useState(0);
+  const { scroller, listTop } = useScrolledListPlace(listRef);
   const [focusedId, setFocusedId] = useState<string | null>(null);
   const flat = useMemo(() => flattenGroups(groups), [groups]);
-
-  useLayoutEffect(() => {
-    if (listRef.current) setScroller(scrollParent(listRef.current));
-  }, []);
-
-  // Where the list begins inside the scrolled content. It moves when what is above it changes
-  // height (an error panel appears, the toolbar wraps), and so does the page around it.
-  useLayoutEffect(() => {
-    const list = listRef.current;
-    if (!scroller || !list) return undefined;
-    const measure = () => {
-      const top = Math.round(list.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop);
-      setListTop((previous) => (previous === top ? previous : top));
-    };
-    measure();
-    const observer = new ResizeObserver(measure);
-    observer.observe(scroller.firstElementChild ?? scroller);
-    return () => observer.disconnect();
-  }, [scroller]);
 
   const focusedIndex = focusedId === null ? undefined : flat.indexOfTask.get(focusedId);
   const rangeExtractor = useCallback(
