@@ -3,36 +3,14 @@
 // WebDriver's computed role and label.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { mkdirSync, mkdtempSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync } from 'node:fs';
 import path from 'node:path';
+import { binDir, instanceRunning, scratchEnvironment } from './desktop-fixture.mjs';
 import { WebDriverSession, waitFor } from './webdriver.mjs';
 
-const binDir = process.env.TARVEL_BIN_DIR ?? path.resolve(import.meta.dirname, '../../../build/release/bin');
-const scratch = mkdtempSync(path.join(tmpdir(), 'tarvel-desktop-a11y-'));
-const env = {
-  ...process.env,
-  HOME: scratch,
-  XDG_CONFIG_HOME: path.join(scratch, 'config'),
-  XDG_DATA_HOME: path.join(scratch, 'data'),
-  XDG_CACHE_HOME: path.join(scratch, 'cache'),
-  TARVEL_SESSION_RUNTIME_DIR: path.join(scratch, 'runtime'),
-  GTK_USE_PORTAL: '0',
-  NO_AT_BRIDGE: '1',
-};
+const { env } = scratchEnvironment('tarvel-desktop-a11y-');
 
 let page;
-
-const instanceRunning = () =>
-  new Promise((resolve) =>
-    execFile(
-      'gdbus',
-      ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',
-        '--method', 'org.freedesktop.DBus.NameHasOwner', 'com.tarvel.buyer-cluster'],
-      (error, stdout) => resolve(!error && stdout.includes('true')),
-    ),
-  );
 
 /** Role and name of the first element matching `selector`, as the accessibility tree has them. */
 async function heard(selector) {

@@ -5,7 +5,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import path from 'node:path';
-import { binDir, scratchEnvironment, signIn, startSimulator } from './signed-in-console.mjs';
+import { binDir, scratchEnvironment, signIn, startSimulator } from './desktop-fixture.mjs';
 import { WebDriverSession, waitFor } from './webdriver.mjs';
 
 const program = path.join(binDir, 'tarvel-buyer-cluster');

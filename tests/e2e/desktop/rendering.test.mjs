@@ -7,6 +7,7 @@ import { execFile, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { instanceRunning } from './desktop-fixture.mjs';
 import { waitFor } from './webdriver.mjs';
 
 const binDir = process.env.TARVEL_BIN_DIR ?? path.resolve(import.meta.dirname, '../../../build/release/bin');
@@ -51,16 +52,6 @@ async function startupLog(args, extraEnv = {}, until = /page: loaded[\s\S]*view 
   }
   return log;
 }
-
-const instanceRunning = () =>
-  new Promise((resolve) =>
-    execFile(
-      'gdbus',
-      ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',
-        '--method', 'org.freedesktop.DBus.NameHasOwner', 'com.tarvel.buyer-cluster'],
-      (error, stdout) => resolve(!error && stdout.includes('true')),
-    ),
-  );
 
 const timedLine = /^\[startup \+\d+\.\dms\] /;
 

@@ -3,10 +3,11 @@
 // opens and says once why it runs without one.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile, spawn, spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { instanceRunning } from './desktop-fixture.mjs';
 import { WebDriverSession, waitFor } from './webdriver.mjs';
 
 const binDir = process.env.TARVEL_BIN_DIR ?? path.resolve(import.meta.dirname, '../../../build/release/bin');
@@ -56,16 +57,6 @@ function descendantsOf(pid) {
   }
   return found;
 }
-
-const instanceRunning = () =>
-  new Promise((resolve) =>
-    execFile(
-      'gdbus',
-      ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',
-        '--method', 'org.freedesktop.DBus.NameHasOwner', 'com.tarvel.buyer-cluster'],
-      (error, stdout) => resolve(!error && stdout.includes('true')),
-    ),
-  );
 
 const commOf = (pid) => readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
 const pidNamespaceOf = (pid) => readlinkSync(`/proc/${pid}/ns/pid`);

@@ -5,7 +5,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { apiBase, binDir, scratchEnvironment, signIn, startSimulator } from './signed-in-console.mjs';
+import { apiBase, binDir, scratchEnvironment, signIn, startSimulator } from './desktop-fixture.mjs';
 import { WebDriverSession, waitFor } from './webdriver.mjs';
 
 const { scratch, env } = scratchEnvironment('tarvel-desktop-signed-in-');

@@ -1,6 +1,7 @@
-// What the desktop tests that sign in to a real control plane share: a scratch home for the
-// program, the simulator on the port the console was built for, and a sign-in through the form.
-import { spawn } from 'node:child_process';
+// What the desktop tests share: a scratch home for the program, whether an instance of it holds
+// the application id, and for those signed in to a real control plane the simulator on the port
+// the console was built for and a sign-in through the form.
+import { execFile, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -28,6 +29,17 @@ export function scratchEnvironment(prefix) {
   mkdirSync(env.TARVEL_SESSION_RUNTIME_DIR, { mode: 0o700 });
   return { scratch, env };
 }
+
+// Whether a program holds the application id on this session bus (an instance still running).
+export const instanceRunning = () =>
+  new Promise((resolve) =>
+    execFile(
+      'gdbus',
+      ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',
+        '--method', 'org.freedesktop.DBus.NameHasOwner', 'com.tarvel.buyer-cluster'],
+      (error, stdout) => resolve(!error && stdout.includes('true')),
+    ),
+  );
 
 // Another run may hold the port for a while; wait for it rather than fail at once.
 export async function startSimulator() {
