@@ -43,6 +43,9 @@ ApiResponse html(int status, std::string body) {
   response.raw = std::move(body);
   response.content_type = "text/html; charset=utf-8";
   response.headers.emplace_back("Cache-Control", "no-store");
+  // The provider page checks that its form comes from itself by the Origin header, which a
+  // browser sends as "null" under "no-referrer"; "same-origin" still tells other sites nothing.
+  response.headers.emplace_back("Referrer-Policy", "same-origin");
   return response;
 }
 

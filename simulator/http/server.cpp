@@ -178,10 +178,13 @@ struct Server::Impl {
   Response sim_response(Request& request, std::string_view path, std::string_view query);
   Response static_response(const Request& request, std::string_view path);
   void add_cors(const Request& request, Response& response) const;
+  // An answer that names one of these headers itself keeps its own value.
   template <typename Message>
   void add_security(Message& message) const {
     for (const auto& [name, value] : security) {
-      message.set(name, value);
+      if (message.find(name) == message.end()) {
+        message.set(name, value);
+      }
     }
   }
   std::string event_stream_head(const Request& request) const;
