@@ -90,6 +90,8 @@ test("sign in, drain a node and re-dispatch a failed task with the keyboard alon
   await page.keyboard.press("Enter");
   const nodeDrawer = page.getByRole("dialog", { name: /节点详情/ });
   await nodeDrawer.getByText("节点能力(capabilities)").waitFor();
+  // The drawer takes the focus once it has opened; Escape before that reaches the row.
+  await expect.poll(() => nodeDrawer.evaluate((element) => element.contains(document.activeElement))).toBe(true);
   await page.keyboard.press("Escape");
   await nodeDrawer.waitFor({ state: "detached" });
   await expect.poll(() => focusedAttribute("data-node-id")).toBe(victim.id);

@@ -53,6 +53,8 @@ describe("large tables", () => {
     await page.keyboard.press("Enter");
     const drawer = page.getByRole("dialog", { name: /节点详情/ });
     await drawer.getByText("节点能力(capabilities)").waitFor();
+    // The drawer takes the focus once it has opened; Escape before that reaches the row.
+    await expect.poll(() => drawer.evaluate((element) => element.contains(document.activeElement))).toBe(true);
     await page.keyboard.press("Escape");
     await expect.poll(() => drawer.count(), { timeout: 15_000 }).toBe(0);
     await expect.poll(focusedNode).toBe(lastId);
