@@ -69,9 +69,9 @@ bool valid_region_code(std::string_view code) {
          });
 }
 
-bool valid_instance_spec(std::string_view spec) {
-  return !spec.empty() && spec.size() <= limits().instance_spec_length &&
-         std::ranges::all_of(spec, [](char c) {
+bool valid_machine_type(std::string_view machine_type) {
+  return !machine_type.empty() && machine_type.size() <= limits().instance_spec_length &&
+         std::ranges::all_of(machine_type, [](char c) {
            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                   c == '.' || c == '-' || c == '_';
          });

@@ -49,6 +49,6 @@ std::optional<std::string> integer_problem(const nlohmann::json& value, std::str
 // Region codes: lower-case letters, digits and '-', e.g. "cn-hangzhou", "us-west-2".
 bool valid_region_code(std::string_view code);
 // Machine types: letters, digits, '.', '-' and '_', e.g. "ecs.e-c1m2.large", "Standard_B2s".
-bool valid_instance_spec(std::string_view spec);
+bool valid_machine_type(std::string_view machine_type);
 
 }  // namespace tarvel::sim::cluster

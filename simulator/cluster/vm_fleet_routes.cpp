@@ -52,7 +52,7 @@ std::expected<VmCreateRequest, std::string> parse_create(const nlohmann::json& b
   request.count = static_cast<int>(body["count"].get<double>());
   if (body.contains("instanceSpec")) {
     if (!body["instanceSpec"].is_string() ||
-        !valid_instance_spec(body["instanceSpec"].get<std::string>())) {
+        !valid_machine_type(body["instanceSpec"].get<std::string>())) {
       return std::unexpected("instanceSpec 须为机型代码: 字母、数字、. - _,至多 " +
                              std::to_string(bounds.instance_spec_length) + " 个字符");
     }

@@ -168,7 +168,7 @@ Outcome<std::vector<std::string>> ClusterModel::create_vms(const VmCreateRequest
     return std::unexpected(Refusal{400, "区域代码无效: " + request.region.substr(0, 64)});
   if (!bounds.vm_count.contains(request.count))
     return std::unexpected(Refusal{400, range_message("count", bounds.vm_count)});
-  if (!request.instance_spec.empty() && !valid_instance_spec(request.instance_spec))
+  if (!request.instance_spec.empty() && !valid_machine_type(request.instance_spec))
     return std::unexpected(Refusal{400, "机型代码无效"});
   const std::pair<const std::optional<int>&, const IntRange&> pool_sizes[] = {
       {request.capacity, bounds.capacity},

@@ -62,10 +62,10 @@ export function regionError(text: string): string | undefined {
 
 /** Why the machine type cannot be sent: letters, digits, ".", "-" and "_", within the server's length. */
 export function instanceSpecError(text: string): string | undefined {
-  const spec = text.trim();
-  if (spec === "") return undefined;
-  if (spec.length > clusterLimits.instanceSpecLength) return `至多 ${clusterLimits.instanceSpecLength} 个字符`;
-  return /^[A-Za-z0-9._-]+$/.test(spec) ? undefined : "只能含字母、数字和 . - _";
+  const machineType = text.trim();
+  if (machineType === "") return undefined;
+  if (machineType.length > clusterLimits.instanceSpecLength) return `至多 ${clusterLimits.instanceSpecLength} 个字符`;
+  return /^[A-Za-z0-9._-]+$/.test(machineType) ? undefined : "只能含字母、数字和 . - _";
 }
 
 export function canCreate(fields: CreateVmFields): boolean {

@@ -52,10 +52,10 @@ TEST(ClusterLimitsTable, RegionAndMachineTypeCodes) {
     EXPECT_FALSE(valid_region_code(bad)) << bad;
   for (const std::string& ok : {std::string("ecs.e-c1m2.large"), std::string("Standard_B2s"),
                                 std::string("S5.MEDIUM4"), longest_spec})
-    EXPECT_TRUE(valid_instance_spec(ok)) << ok;
+    EXPECT_TRUE(valid_machine_type(ok)) << ok;
   for (const std::string& bad :
        {std::string(), std::string("t3 large"), std::string("t3/large"), longest_spec + "x"})
-    EXPECT_FALSE(valid_instance_spec(bad)) << bad;
+    EXPECT_FALSE(valid_machine_type(bad)) << bad;
 }
 
 std::vector<BrowserInstance> on_ports(std::initializer_list<int> ports) {
