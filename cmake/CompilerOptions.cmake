@@ -12,6 +12,20 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   list(APPEND TARVEL_WARNINGS -Wno-restrict)
 endif()
 
+# Clang flags libstdc++ 12's own use of std::get_temporary_buffer (deprecated in C++23) inside
+# std::stable_sort as if it were ours. Deprecated calls of our own are still errors in the GCC
+# builds (release, ThreadSanitizer, Windows).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND TARVEL_WARNINGS -Wno-deprecated-declarations)
+endif()
+
+# In a build that compiles several sources as one unit, GCC takes every source but the first for
+# a header and warns when a type of its own (in an unnamed namespace) is part of another; in a
+# source that is only as private as intended.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_UNITY_BUILD)
+  list(APPEND TARVEL_WARNINGS -Wno-subobject-linkage)
+endif()
+
 if(TARVEL_SANITIZE)
   add_compile_options(-fsanitize=${TARVEL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${TARVEL_SANITIZE})

@@ -26,3 +26,14 @@ cmake_build() {
   for t in "${targets[@]}"; do target_args+=(--target "$t"); done
   cmake --build "$dir" -j "$JOBS" "${target_args[@]}"
 }
+
+# asan_build <targets...>
+# The AddressSanitizer + UBSan build of everything but the desktop program (build/asan), with clang,
+# which compiles this code about twice as fast as GCC. Every object also carries libFuzzer's
+# coverage hooks, so the fuzz targets are linked from the objects the unit tests already use:
+# the test command builds the libraries once for both.
+asan_build() {
+  cmake_build "$TARVEL_ROOT/build/asan" "$@" -- -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
+    -DTARVEL_SANITIZE=address,undefined -DTARVEL_BUILD_SHELL=OFF -DTARVEL_BUILD_FUZZ=ON
+}

@@ -5,7 +5,6 @@
 #include <deque>
 #include <mutex>
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
@@ -13,17 +12,16 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include "simulator/http/awaitable_result.hpp"
 #include "simulator/http/event_stream_format.hpp"
 #include "simulator/http/server.hpp"
 
 namespace tarvel::sim {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
-
-constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
 
 // Shared between the stream's coroutine (on the connection's strand) and the hub's
 // publishing threads.
@@ -117,10 +115,10 @@ asio::awaitable<void> run_event_stream(std::shared_ptr<beast::tcp_stream> stream
   asio::co_spawn(executor, watch_for_close(stream, state), asio::detached);
 
   auto heartbeat = std::chrono::milliseconds(params.heartbeat_ms);
-  auto next_heartbeat = Clock::now() + heartbeat;
+  auto next_heartbeat = SteadyClock::now() + heartbeat;
   auto drop_at = params.drop_after_ms > 0
-                     ? Clock::now() + std::chrono::milliseconds(params.drop_after_ms)
-                     : Clock::time_point::max();
+                     ? SteadyClock::now() + std::chrono::milliseconds(params.drop_after_ms)
+                     : SteadyClock::time_point::max();
   std::string out = std::move(head) + stream_preamble();
 
   while (!state->closed) {
@@ -138,7 +136,7 @@ asio::awaitable<void> run_event_stream(std::shared_ptr<beast::tcp_stream> stream
         state->frames.pop_front();
       }
     }
-    auto now = Clock::now();
+    auto now = SteadyClock::now();
     if (now >= drop_at) {
       break;
     }
@@ -159,7 +157,7 @@ asio::awaitable<void> run_event_stream(std::shared_ptr<beast::tcp_stream> stream
     }
     counters.events_sent.fetch_add(sent_events);
     out.clear();
-    next_heartbeat = Clock::now() + heartbeat;
+    next_heartbeat = SteadyClock::now() + heartbeat;
   }
 
   sign_in.reset();

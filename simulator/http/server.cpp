@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
@@ -21,6 +20,7 @@
 
 #include "simulator/auth/jwt.hpp"
 #include "simulator/http/access_log.hpp"
+#include "simulator/http/awaitable_result.hpp"
 #include "simulator/http/event_stream_session.hpp"
 #include "simulator/http/host_check.hpp"
 #include "simulator/http/request_checks.hpp"
@@ -36,7 +36,6 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
 constexpr std::string_view kApiPrefix = "/api/v1";
 constexpr std::string_view kSimPrefix = "/__sim";
 constexpr std::string_view kEventsPath = "/buyer/cluster/events";

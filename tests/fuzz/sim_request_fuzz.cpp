@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "fuzz_support.hpp"
 #include "simulator/auth/auth_service.hpp"
@@ -58,14 +59,15 @@ struct Simulator {
     auth.register_routes(api_routes);
     sim::register_notification_routes(api_routes, notifications, preferences);
     sim::register_browser_binary_routes(api_routes, binaries);
+    sim::ServerOptions options;
+    options.port = 0;
+    options.threads = 1;
+    options.body_limit = std::size_t{64} * 1024;
+    options.heartbeat_ms = 1000;
+    options.access_log = false;
+    options.control_token = "fuzz-control";
     server.emplace(
-        sim::ServerOptions{.host = "127.0.0.1",
-                           .port = 0,
-                           .threads = 1,
-                           .body_limit = 64 * 1024,
-                           .heartbeat_ms = 1000,
-                           .access_log = false,
-                           .control_token = "fuzz-control"},
+        std::move(options),
         sim::ServerServices{
             api_routes, sim_routes,
             [this](const auto& headers) { return tokens.authenticate(headers); },

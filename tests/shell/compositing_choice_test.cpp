@@ -10,7 +10,7 @@
 namespace tarvel::shell {
 namespace {
 
-struct Case {
+struct CompositingCase {
   const char* name;
   CompositingRequest request;
   std::optional<std::string_view> env_disable;
@@ -23,7 +23,7 @@ constexpr RenderingFacts no_gpu{.render_node = false, .software_forced = false};
 constexpr RenderingFacts forced_software{.render_node = true, .software_forced = true};
 
 TEST(CompositingChoice, SwitchThenVariableThenMachine) {
-  const Case cases[] = {
+  const CompositingCase cases[] = {
       {"no render node: painted in software", CompositingRequest::automatic, std::nullopt, no_gpu,
        CompositingMode::never},
       {"render node: WebKit decides", CompositingRequest::automatic, std::nullopt, gpu,

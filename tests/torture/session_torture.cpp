@@ -259,7 +259,8 @@ struct Options {
 
 Options parse_options(int argc, char** argv) {
   Options options;
-  for (int i = 1; i < argc; ++i) {
+  // Every option takes a value: one flag and its value per round.
+  for (int i = 1; i < argc; i += 2) {
     const std::string_view arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (arg == "--seconds" && value) {
@@ -272,7 +273,6 @@ Options parse_options(int argc, char** argv) {
       std::fprintf(stderr, "usage: session_torture [--seconds N] [--writers N] [--dir DIR]\n");
       std::exit(2);
     }
-    ++i;
   }
   if (options.seconds < 1 || options.writers < 1) {
     std::fprintf(stderr, "session_torture: --seconds and --writers must be positive\n");

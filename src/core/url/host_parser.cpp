@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/url/ascii.hpp"
 #include "core/url/idna.hpp"
 #include "core/url/percent_encoding.hpp"
 
@@ -38,10 +39,6 @@ bool is_forbidden_host_code_point(char32_t c) {
 
 bool is_forbidden_domain_code_point(char32_t c) {
   return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
-}
-
-bool is_ascii_digit(char32_t c) {
-  return c >= '0' && c <= '9';
 }
 
 int hex_digit_value(char32_t c) {

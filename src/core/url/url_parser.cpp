@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "core/url/ascii.hpp"
 #include "core/url/host_parser.hpp"
 #include "core/url/percent_encoding.hpp"
 #include "core/url/url.hpp"
@@ -30,16 +31,6 @@ enum class State {
 };
 
 constexpr char32_t kEof = 0xFFFFFFFF;
-
-bool is_ascii_alpha(char32_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool is_ascii_digit(char32_t c) {
-  return c >= '0' && c <= '9';
-}
-char32_t ascii_lower(char32_t c) {
-  return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
-}
 
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
   if (scheme == "http" || scheme == "ws") {

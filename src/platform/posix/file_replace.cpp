@@ -5,16 +5,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <system_error>
+
+#include "platform/posix/files_at.hpp"
 
 namespace tarvel::platform {
-namespace {
 
-std::string failure(const std::filesystem::path& path, int err) {
-  return path.string() + ": " + std::generic_category().message(err);
-}
-
-}  // namespace
+using posix::failure;
 
 std::expected<void, std::string> replace_file(const std::filesystem::path& from,
                                               const std::filesystem::path& to) {

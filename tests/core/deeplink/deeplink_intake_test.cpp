@@ -8,7 +8,7 @@ namespace {
 
 using namespace tarvel::deeplink;
 
-const std::string kTicket = "0123456789abcdefABCDEF0123456789abcdef01";
+const std::string kLaunchTicket = "0123456789abcdefABCDEF0123456789abcdef01";
 const std::string kSsoLink = "tarvel-buyer-cluster://sso/result?code=abc&state=xyz";
 
 // Stands in for the desktop program: remembers events and reveals in order.
@@ -42,8 +42,8 @@ TEST(FirstLaunch, QueuesItsOnlyLinkWithoutAnEvent) {
 
 TEST(FirstLaunch, IgnoresTicketFormsAndAnythingButALoneLink) {
   const Strings launches[] = {
-      {"prog", "--handoff=" + kTicket},
-      {"prog", kTicket},
+      {"prog", "--handoff=" + kLaunchTicket},
+      {"prog", kLaunchTicket},
       {"prog", kSsoLink, "extra"},
       {"prog"},
   };
@@ -61,8 +61,8 @@ TEST(LaterLaunch, LoneLinkIsSeenByBothSources) {
             (Strings{kSsoLink, "prog", kSsoLink}));
   EXPECT_EQ(later_launch_candidates(Strings{"prog", "a", kSsoLink}),
             (Strings{"prog", "a", kSsoLink}));
-  EXPECT_EQ(later_launch_candidates(Strings{"prog", "https://x/?ticket=" + kTicket}),
-            (Strings{"prog", "https://x/?ticket=" + kTicket}));
+  EXPECT_EQ(later_launch_candidates(Strings{"prog", "https://x/?ticket=" + kLaunchTicket}),
+            (Strings{"prog", "https://x/?ticket=" + kLaunchTicket}));
 
   FakeShell shell;
   handle_later_launch(shell.intake, Strings{"prog", kSsoLink});
@@ -81,14 +81,14 @@ TEST(LaterLaunch, EmptySsoResultIsAnnouncedButNotQueued) {
 
 TEST(LaterLaunch, RecordsTicketsFromAnyArgument) {
   FakeShell shell;
-  handle_later_launch(shell.intake, Strings{"prog", "--handoff=" + kTicket});
-  EXPECT_EQ(shell.take_tickets(), Strings{kTicket});
-  EXPECT_EQ(shell.events, (Events{{"launcher-handoff", kTicket}}));
+  handle_later_launch(shell.intake, Strings{"prog", "--handoff=" + kLaunchTicket});
+  EXPECT_EQ(shell.take_tickets(), Strings{kLaunchTicket});
+  EXPECT_EQ(shell.events, (Events{{"launcher-handoff", kLaunchTicket}}));
   EXPECT_EQ(shell.reveals, 2);
 
   FakeShell bare;
-  handle_later_launch(bare.intake, Strings{"prog", "a", kTicket, "b"});
-  EXPECT_EQ(bare.take_tickets(), Strings{kTicket});
+  handle_later_launch(bare.intake, Strings{"prog", "a", kLaunchTicket, "b"});
+  EXPECT_EQ(bare.take_tickets(), Strings{kLaunchTicket});
   EXPECT_EQ(bare.events.size(), 1U);
 }
 
@@ -103,13 +103,14 @@ TEST(LaterLaunch, UnrecognisedArgumentsStillRevealTheWindow) {
 
 TEST(Candidate, SsoResultLinkIsNeverReadForATicket) {
   FakeShell shell;
-  handle_candidate(shell.intake, "tarvel-buyer-cluster://sso/result?ticket=" + kTicket, true);
-  EXPECT_EQ(shell.take_sso(), Strings{"ticket=" + kTicket});
+  handle_candidate(shell.intake, "tarvel-buyer-cluster://sso/result?ticket=" + kLaunchTicket, true);
+  EXPECT_EQ(shell.take_sso(), Strings{"ticket=" + kLaunchTicket});
   EXPECT_TRUE(shell.take_tickets().empty());
 }
 
 TEST(OpenLink, QueuedAtFirstLaunchAnnouncedInLaterOnesAndNeverReadForATicket) {
-  const std::string link = "tarvel-buyer-cluster://open?path=%2Flogs%3Fnode%3Dn1&ticket=" + kTicket;
+  const std::string link =
+      "tarvel-buyer-cluster://open?path=%2Flogs%3Fnode%3Dn1&ticket=" + kLaunchTicket;
   FakeShell first;
   handle_first_launch(first.intake, Strings{"prog", link});
   EXPECT_EQ(first.take_paths(), Strings{"/logs?node=n1"});
@@ -135,8 +136,8 @@ TEST(Candidate, FailingHooksNeitherLoseTheValueNorEscape) {
     ++reveals;
     throw std::runtime_error("no window");
   };
-  EXPECT_NO_THROW(handle_later_launch(shell.intake, Strings{"prog", "--handoff=" + kTicket}));
-  EXPECT_EQ(shell.take_tickets(), Strings{kTicket});
+  EXPECT_NO_THROW(handle_later_launch(shell.intake, Strings{"prog", "--handoff=" + kLaunchTicket}));
+  EXPECT_EQ(shell.take_tickets(), Strings{kLaunchTicket});
   EXPECT_EQ(reveals, 2);
 
   shell.intake.shell = {};  // a shell that installed no hooks at all
