@@ -31,6 +31,7 @@ std::string_view to_string(NodeStatus status);
 std::optional<NodeStatus> parse_node_status(std::string_view text);
 
 enum class InstanceStatus : std::uint8_t { Starting, Ready, Busy, Crashed, Reaping };
+constexpr std::size_t kInstanceStatusCount = 5;
 std::string_view to_string(InstanceStatus status);
 
 // The scoring weights the scheduler uses; stored with the autoscaling configuration.
