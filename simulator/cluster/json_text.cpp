@@ -16,13 +16,6 @@ bool needs_no_escapes(std::string_view text) {
   return true;
 }
 
-void dump_into(std::string& out, const nlohmann::json& value) {
-  nlohmann::detail::serializer<nlohmann::json> writer(
-      nlohmann::detail::output_adapter<char, std::string>(out), ' ',
-      nlohmann::json::error_handler_t::replace);
-  writer.dump(value, false, false, 0);
-}
-
 template <typename Integer>
 void append_integer(std::string& out, Integer number) {
   char digits[24];
@@ -32,8 +25,16 @@ void append_integer(std::string& out, Integer number) {
 
 }  // namespace
 
+JsonText::Writer& JsonText::writer() {
+  if (!writer_) {
+    writer_.emplace(nlohmann::detail::output_adapter<char, std::string>(text_), ' ',
+                    nlohmann::json::error_handler_t::replace);
+  }
+  return *writer_;
+}
+
 JsonText& JsonText::value(const nlohmann::json& value) {
-  dump_into(text_, value);
+  writer().dump(value, false, false, 0);
   return *this;
 }
 
@@ -88,7 +89,7 @@ JsonText& JsonText::string(std::string_view text) {
     text_ += '"';
   } else {
     // Escapes, and the replacement of bytes that are not UTF-8, exactly as the writer does.
-    dump_into(text_, nlohmann::json(text));
+    writer().dump(nlohmann::json(text), false, false, 0);
   }
   return *this;
 }
@@ -107,8 +108,8 @@ JsonText& JsonText::number(std::uint64_t number) {
 
 JsonText& JsonText::number(double number) {
   separate();
-  // The writer's own shortest form ("0.5", "1.0", "1e-05"); rare enough in lists to not matter.
-  dump_into(text_, nlohmann::json(number));
+  // The writer's own shortest form ("0.5", "1.0", "1e-05").
+  writer().dump(nlohmann::json(number), false, false, 0);
   return *this;
 }
 

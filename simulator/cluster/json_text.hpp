@@ -6,6 +6,7 @@
 // here names its keys in that order.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -18,6 +19,11 @@ namespace tarvel::sim::cluster {
 
 class JsonText {
  public:
+  JsonText() = default;
+  // The writer below keeps a reference to the text.
+  JsonText(const JsonText&) = delete;
+  JsonText& operator=(const JsonText&) = delete;
+
   JsonText& reserve(std::size_t bytes) {
     text_.reserve(bytes);
     return *this;
@@ -61,10 +67,15 @@ class JsonText {
   ApiResponse response(int status = 200) &&;
 
  private:
+  using Writer = nlohmann::detail::serializer<nlohmann::json>;
+
   // A comma before the next value unless it opens an array or object or follows a key.
   void separate();
+  // The document writer, appending to the text; made once, as it costs an allocation.
+  Writer& writer();
 
   std::string text_;
+  std::optional<Writer> writer_;
 };
 
 }  // namespace tarvel::sim::cluster
