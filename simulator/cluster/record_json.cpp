@@ -116,7 +116,7 @@ void write_node(JsonText& out, const Node& node) {
     out.string(marketplace);
   out.end_array()
       .key("capabilities")
-      .value(node.capabilities)
+      .raw(node.capabilities)
       .field("createdAt", iso_time(node.created_at))
       .field("engine", node.engine)
       .field("id", node.id)
