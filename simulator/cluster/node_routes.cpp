@@ -2,6 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "simulator/cluster/agent_logs.hpp"
 #include "simulator/cluster/cluster_routes.hpp"
@@ -10,6 +13,10 @@
 namespace tarvel::sim::cluster {
 namespace {
 
+// About what one record takes as text, so that a long list's answer grows in few steps.
+constexpr std::size_t kNodeTextBytes = 560;
+constexpr std::size_t kScoreTextBytes = 120;
+
 // Rates leave as numeric text with four decimals, the way the store's numeric columns do.
 std::string rate_text(double rate) {
   char text[16];
@@ -17,30 +24,46 @@ std::string rate_text(double rate) {
   return text;
 }
 
-nlohmann::json score_json(const Node& node) {
-  nlohmann::json out = {{"nodeId", node.id},
-                        {"node_name", node.name},
-                        {"active_tasks", node.active_tasks()},
-                        {"effective_max", node.effective_max},
-                        {"sampleN", node.window.size()}};
-  if (node.window.empty())
-    return out;
-  double ok = 0, risk = 0, latency = 0;
-  std::vector<Millis> latencies;
-  for (const auto& s : node.window) {
-    ok += s.success ? 1 : 0;
-    risk += s.risk_signal ? 1 : 0;
-    latency += static_cast<double>(s.latency_ms);
-    latencies.push_back(s.latency_ms);
+void write_score(JsonText& out, const Node& node) {
+  // Keys in the document writer's (sorted) order.
+  out.begin_object().field("active_tasks", node.active_tasks());
+  std::optional<Millis> avg_latency, p95_latency;
+  std::string success_rate, risk_rate;
+  if (!node.window.empty()) {
+    double ok = 0, risk = 0, latency = 0;
+    std::vector<Millis> latencies;
+    latencies.reserve(node.window.size());
+    for (const auto& s : node.window) {
+      ok += s.success ? 1 : 0;
+      risk += s.risk_signal ? 1 : 0;
+      latency += static_cast<double>(s.latency_ms);
+      latencies.push_back(s.latency_ms);
+    }
+    const double n = static_cast<double>(node.window.size());
+    std::sort(latencies.begin(), latencies.end());
+    const auto p95 = static_cast<std::size_t>(std::ceil(0.95 * n)) - 1;
+    success_rate = rate_text(ok / n);
+    risk_rate = rate_text(risk / n);
+    avg_latency = static_cast<Millis>(std::llround(latency / n));
+    p95_latency = latencies[std::min(p95, latencies.size() - 1)];
   }
-  const double n = static_cast<double>(node.window.size());
-  std::sort(latencies.begin(), latencies.end());
-  const auto p95 = static_cast<std::size_t>(std::ceil(0.95 * n)) - 1;
-  out["successRate"] = rate_text(ok / n);
-  out["riskSignalRate"] = rate_text(risk / n);
-  out["avgLatencyMs"] = static_cast<Millis>(std::llround(latency / n));
-  out["p95LatencyMs"] = latencies[std::min(p95, latencies.size() - 1)];
-  return out;
+  if (avg_latency)
+    out.field("avgLatencyMs", *avg_latency);
+  out.field("effective_max", node.effective_max)
+      .field("nodeId", node.id)
+      .field("node_name", node.name);
+  if (p95_latency)
+    out.field("p95LatencyMs", *p95_latency).field("riskSignalRate", risk_rate);
+  out.field("sampleN", node.window.size());
+  if (!success_rate.empty())
+    out.field("successRate", success_rate);
+  out.end_object();
+}
+
+ApiResponse node_answer(const Node& node) {
+  JsonText text;
+  write_node(text, node);
+  return std::move(text).response();
 }
 
 ApiResponse node_action(const RouteContext& context, const ApiRequest& request,
@@ -48,7 +71,7 @@ ApiResponse node_action(const RouteContext& context, const ApiRequest& request,
   const std::string id = request.params.at("nodeId");
   return context.clusters.with(principal.org_id, [&](ClusterModel& model) {
     const auto outcome = drain ? model.drain_node(id) : model.bring_online(id);
-    return outcome ? json_response(node_json(*outcome)) : refusal_response(outcome.error());
+    return outcome ? node_answer(*outcome) : refusal_response(outcome.error());
   });
 }
 
@@ -66,24 +89,27 @@ void register_node_routes(ApiRouter& router, const RouteContext& context) {
                    return error_response(400, "未知节点状态: " + status);
                }
                JsonText text;
-               text.raw(R"({"nodes":[)");
                context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
-                 for (const Node* node : model.list_nodes(query))
-                   text.item(node_json(*node));
+                 const auto nodes = model.list_nodes(query);
+                 text.reserve(nodes.size() * kNodeTextBytes).raw(R"({"nodes":[)");
+                 for (const Node* node : nodes)
+                   write_node(text, *node);
                });
                return std::move(text.raw("]}")).response();
              }));
 
   router.add("GET", "/buyer/cluster/nodes/scores", Access::Authenticated,
              guarded(Need::Read, [&context](const ApiRequest&, const Principal& principal) {
-               nlohmann::json list = nlohmann::json::array();
+               JsonText text;
                context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
-                 for (const Node* node : model.list_nodes({})) {
+                 const auto nodes = model.list_nodes({});
+                 text.reserve(nodes.size() * kScoreTextBytes).raw(R"({"scores":[)");
+                 for (const Node* node : nodes) {
                    if (node->status == NodeStatus::Online)
-                     list.push_back(score_json(*node));
+                     write_score(text, *node);
                  }
                });
-               return json_response({{"scores", std::move(list)}});
+               return std::move(text.raw("]}")).response();
              }));
 
   router.add("GET", "/buyer/cluster/nodes/{nodeId}", Access::Authenticated,
@@ -92,7 +118,7 @@ void register_node_routes(ApiRouter& router, const RouteContext& context) {
                return context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
                  const auto found = model.nodes().find(id);
                  return found == model.nodes().end() ? error_response(404, "节点不存在: " + id)
-                                                     : json_response(node_json(found->second));
+                                                     : node_answer(found->second);
                });
              }));
 

@@ -63,12 +63,13 @@ Node& ClusterModel::register_node(const std::string& region, const std::string& 
   node.failure_bias = uniform(0.0, 0.06);
   node.system_load = uniform(0.1, 0.3);
   node.mem_pressure = uniform(0.2, 0.45);
-  node.capabilities = {{"engine", "lightpanda"},
-                       {"maxInstances", node.declared_max},
-                       {"cpu", {{"cores", large ? 4 : 2}, {"arch", "x86_64"}}},
-                       {"memGb", large ? 16 : 8},
-                       {"stealth", true},
-                       {"cookieInjection", true}};
+  const nlohmann::json reported = {{"engine", "lightpanda"},
+                                   {"maxInstances", node.declared_max},
+                                   {"cpu", {{"cores", large ? 4 : 2}, {"arch", "x86_64"}}},
+                                   {"memGb", large ? 16 : 8},
+                                   {"stealth", true},
+                                   {"cookieInjection", true}};
+  node.capabilities = reported.dump();
   Node& stored = nodes_.emplace(node.id, std::move(node)).first->second;
   log(stored, "info", "ws_client", "agent registered, awaiting admission");
   return stored;

@@ -1,5 +1,6 @@
 // Browser pool state, its utilisation history, destroying an instance.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <unordered_map>
 
@@ -15,6 +16,8 @@ constexpr std::size_t kMinNodePoints = 8;
 // Samples of all nodes' sparklines together: a large cluster gets coarser lines rather than
 // an answer of tens of megabytes.
 constexpr std::size_t kMaxPerNodeTotal = 40'000;
+// About what one node's pool takes as text, so that the answer grows in few steps.
+constexpr std::size_t kPoolNodeTextBytes = 1'000;
 
 // Writes the samples as JSON text straight away: for thousands of nodes a document tree of
 // every sample cost most of the answer's time.
@@ -70,35 +73,45 @@ void register_pool_routes(ApiRouter& router, const RouteContext& context) {
   router.add("GET", "/buyer/cluster/browser-pool", Access::Authenticated,
              guarded(Need::Read, [&context](const ApiRequest&, const Principal& principal) {
                JsonText text;
-               text.raw(R"({"byNode":[)");
-               nlohmann::json totals = {{"active", 0},   {"current", 0},  {"effective", 0},
-                                        {"declared", 0}, {"safe", 0},     {"ready", 0},
-                                        {"busy", 0},     {"starting", 0}, {"crashed", 0},
-                                        {"reaping", 0}};
+               // Totals cover the nodes that serve work now.
                int active = 0, current = 0, effective = 0, declared = 0, safe = 0;
+               std::array<int, kInstanceStatusCount> serving{};
                context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
-                 for (const Node* node : model.list_nodes({})) {
-                   nlohmann::json pool = pool_node_json(*node);
-                   // Totals cover the nodes that serve work now.
+                 const auto nodes = model.list_nodes({});
+                 text.reserve(nodes.size() * kPoolNodeTextBytes).raw(R"({"byNode":[)");
+                 for (const Node* node : nodes) {
                    if (node->status == NodeStatus::Online || node->status == NodeStatus::Draining) {
                      active += node->active_tasks();
                      current += static_cast<int>(node->instances.size());
                      effective += node->effective_max;
                      declared += node->declared_max;
                      safe += std::max(0, node->effective_max - node->active_tasks());
-                     for (const char* key : {"busy", "ready", "starting", "crashed", "reaping"}) {
-                       totals[key] = totals[key].get<int>() + pool["breakdown"][key].get<int>();
-                     }
+                     const auto counts = instance_counts(*node);
+                     for (std::size_t i = 0; i < counts.size(); ++i)
+                       serving[i] += counts[i];
                    }
-                   text.item(pool);
+                   write_pool_node(text, *node);
                  }
                });
-               totals["active"] = active;
-               totals["current"] = current;
-               totals["effective"] = effective;
-               totals["declared"] = declared;
-               totals["safe"] = safe;
-               return std::move(text.raw(R"(],"totals":)").value(totals).raw("}")).response();
+               const auto count = [&serving](InstanceStatus status) {
+                 return serving[static_cast<std::size_t>(status)];
+               };
+               // Keys in the document writer's (sorted) order.
+               text.raw(R"(],"totals":)")
+                   .begin_object()
+                   .field("active", active)
+                   .field("busy", count(InstanceStatus::Busy))
+                   .field("crashed", count(InstanceStatus::Crashed))
+                   .field("current", current)
+                   .field("declared", declared)
+                   .field("effective", effective)
+                   .field("ready", count(InstanceStatus::Ready))
+                   .field("reaping", count(InstanceStatus::Reaping))
+                   .field("safe", safe)
+                   .field("starting", count(InstanceStatus::Starting))
+                   .end_object()
+                   .raw("}");
+               return std::move(text).response();
              }));
 
   router.add("GET", "/buyer/cluster/browser-pool/utilization", Access::Authenticated,

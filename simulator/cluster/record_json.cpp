@@ -106,71 +106,100 @@ nlohmann::json decision_json(const Decision& decision) {
   return out;
 }
 
-nlohmann::json node_json(const Node& node) {
-  nlohmann::json out = {{"id", node.id},
-                        {"nodeName", node.name},
-                        {"region", node.region},
-                        {"engine", node.engine},
-                        {"agentVersion", node.agent_version},
-                        {"status", to_string(node.status)},
-                        {"activeTasks", node.active_tasks()},
-                        {"createdAt", iso_time(node.created_at)},
-                        {"wsEndpoint", node.ws_endpoint},
-                        {"allowedMarketplaces", node.allowed_marketplaces},
-                        {"capabilities", node.capabilities},
-                        {"instanceType", node.instance_type}};
-  if (node.status == NodeStatus::Provisioning)
-    put_text(out, "admissionReason", node.admission_reason);
-  put_time(out, "lastHeartbeatAt", node.last_heartbeat_at);
-  put_text(out, "vmId", node.vm_id);
-  return out;
+void write_node(JsonText& out, const Node& node) {
+  // Keys in the document writer's (sorted) order.
+  out.begin_object().field("activeTasks", node.active_tasks());
+  if (node.status == NodeStatus::Provisioning && !node.admission_reason.empty())
+    out.field("admissionReason", node.admission_reason);
+  out.field("agentVersion", node.agent_version).key("allowedMarketplaces").begin_array();
+  for (const auto& marketplace : node.allowed_marketplaces)
+    out.string(marketplace);
+  out.end_array()
+      .key("capabilities")
+      .raw(node.capabilities)
+      .field("createdAt", iso_time(node.created_at))
+      .field("engine", node.engine)
+      .field("id", node.id)
+      .field("instanceType", node.instance_type);
+  if (node.last_heartbeat_at)
+    out.field("lastHeartbeatAt", iso_time(*node.last_heartbeat_at));
+  out.field("nodeName", node.name)
+      .field("region", node.region)
+      .field("status", to_string(node.status));
+  if (!node.vm_id.empty())
+    out.field("vmId", node.vm_id);
+  out.field("wsEndpoint", node.ws_endpoint).end_object();
 }
 
-nlohmann::json pool_node_json(const Node& node) {
-  nlohmann::json breakdown = {
-      {"busy", 0}, {"ready", 0}, {"starting", 0}, {"crashed", 0}, {"reaping", 0}};
-  nlohmann::json instances = nlohmann::json::array();
-  for (const auto& i : node.instances) {
-    breakdown[std::string(to_string(i.status))] =
-        breakdown[std::string(to_string(i.status))].get<int>() + 1;
-    nlohmann::json instance = {{"port", i.port},
-                               {"pid", i.pid},
-                               {"status", to_string(i.status)},
-                               {"tasksCompleted", i.tasks_completed},
-                               {"tasksFailed", i.tasks_failed},
-                               {"restarts", i.restarts}};
-    if (i.progress) {
-      const auto& p = *i.progress;
-      instance["progress"] = {{"phase", p.phase},
-                              {"taskType", p.task_type},
-                              {"startedAt", p.started_at},
-                              {"updatedAt", p.updated_at},
-                              {"url", p.url},
-                              {"netRequests", p.net_requests}};
-      if (!p.note.empty())
-        instance["progress"]["note"] = p.note;
-    }
-    instances.push_back(std::move(instance));
+std::array<int, kInstanceStatusCount> instance_counts(const Node& node) {
+  std::array<int, kInstanceStatusCount> counts{};
+  for (const auto& instance : node.instances)
+    ++counts[static_cast<std::size_t>(instance.status)];
+  return counts;
+}
+
+namespace {
+
+void write_instance(JsonText& out, const BrowserInstance& instance) {
+  out.begin_object().field("pid", instance.pid).field("port", instance.port);
+  if (instance.progress) {
+    const auto& p = *instance.progress;
+    out.key("progress").begin_object().field("netRequests", p.net_requests);
+    if (!p.note.empty())
+      out.field("note", p.note);
+    out.field("phase", p.phase)
+        .field("startedAt", p.started_at)
+        .field("taskType", p.task_type)
+        .field("updatedAt", p.updated_at)
+        .field("url", p.url)
+        .end_object();
   }
+  out.field("restarts", instance.restarts)
+      .field("status", to_string(instance.status))
+      .field("tasksCompleted", instance.tasks_completed)
+      .field("tasksFailed", instance.tasks_failed)
+      .end_object();
+}
+
+}  // namespace
+
+void write_pool_node(JsonText& out, const Node& node) {
+  const auto counts = instance_counts(node);
+  const auto count = [&counts](InstanceStatus status) {
+    return counts[static_cast<std::size_t>(status)];
+  };
   const bool live = node.live();
-  nlohmann::json out = {{"nodeId", node.id},
-                        {"nodeName", node.name},
-                        {"region", node.region},
-                        {"instanceType", node.instance_type},
-                        {"status", to_string(node.status)},
-                        {"live", live},
-                        {"activeTasks", node.active_tasks()},
-                        {"currentInstances", node.instances.size()},
-                        {"effectiveMax", node.effective_max},
-                        {"declaredMax", node.declared_max},
-                        {"minInstances", node.min_instances},
-                        {"systemLoad", std::round(node.system_load * 100) / 100},
-                        {"memPressure", std::round(node.mem_pressure * 100) / 100},
-                        {"breakdown", std::move(breakdown)}};
-  // An unreachable agent reports no instances; the figures above are the stored estimate.
-  if (live)
-    out["instances"] = std::move(instances);
-  return out;
+  // Keys in the document writer's (sorted) order.
+  out.begin_object()
+      .field("activeTasks", node.active_tasks())
+      .key("breakdown")
+      .begin_object()
+      .field("busy", count(InstanceStatus::Busy))
+      .field("crashed", count(InstanceStatus::Crashed))
+      .field("ready", count(InstanceStatus::Ready))
+      .field("reaping", count(InstanceStatus::Reaping))
+      .field("starting", count(InstanceStatus::Starting))
+      .end_object()
+      .field("currentInstances", node.instances.size())
+      .field("declaredMax", node.declared_max)
+      .field("effectiveMax", node.effective_max)
+      .field("instanceType", node.instance_type);
+  // An unreachable agent reports no instances; the figures are the stored estimate.
+  if (live) {
+    out.key("instances").begin_array();
+    for (const auto& instance : node.instances)
+      write_instance(out, instance);
+    out.end_array();
+  }
+  out.field("live", live)
+      .field("memPressure", std::round(node.mem_pressure * 100) / 100)
+      .field("minInstances", node.min_instances)
+      .field("nodeId", node.id)
+      .field("nodeName", node.name)
+      .field("region", node.region)
+      .field("status", to_string(node.status))
+      .field("systemLoad", std::round(node.system_load * 100) / 100)
+      .end_object();
 }
 
 nlohmann::json log_line_json(const LogLine& line) {
@@ -209,23 +238,32 @@ nlohmann::json autoscale_json(const AutoscaleConfig& c) {
             {"affinity_bonus", c.scoring_weights.affinity_bonus}}}};
 }
 
-nlohmann::json vm_json(const Vm& vm, const Node* node) {
-  nlohmann::json out = {{"id", vm.id},
-                        {"ownerType", vm.owner_type},
-                        {"status", vm.status},
-                        {"region", vm.region},
-                        {"createdAt", iso_time(vm.created_at)},
-                        {"provider", vm.provider},
-                        {"instanceType", vm.instance_type},
-                        {"instanceId", vm.instance_id}};
-  put_text(out, "name", vm.name);
-  put_text(out, "provisionPhase", vm.provision_phase);
-  put_text(out, "publicIpAddress", vm.public_ip);
-  put_text(out, "sshHint", vm.ssh_hint);
+void write_vm(JsonText& out, const Vm& vm, const Node* node) {
+  const auto optional = [&out](std::string_view key, const std::string& text) {
+    if (!text.empty())
+      out.field(key, text);
+  };
+  // Keys in the document writer's (sorted) order.
+  out.begin_object()
+      .field("createdAt", iso_time(vm.created_at))
+      .field("id", vm.id)
+      .field("instanceId", vm.instance_id)
+      .field("instanceType", vm.instance_type);
+  optional("name", vm.name);
   if (node != nullptr) {
-    out["node"] = {{"id", node->id}, {"nodeName", node->name}, {"status", to_string(node->status)}};
+    out.key("node")
+        .begin_object()
+        .field("id", node->id)
+        .field("nodeName", node->name)
+        .field("status", to_string(node->status))
+        .end_object();
   }
-  return out;
+  out.field("ownerType", vm.owner_type).field("provider", vm.provider);
+  optional("provisionPhase", vm.provision_phase);
+  optional("publicIpAddress", vm.public_ip);
+  out.field("region", vm.region);
+  optional("sshHint", vm.ssh_hint);
+  out.field("status", vm.status).end_object();
 }
 
 nlohmann::json credential_json(const CloudCredential& c) {

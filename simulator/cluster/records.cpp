@@ -9,8 +9,8 @@ constexpr std::array<std::string_view, kTaskStatusCount> kTaskStatusNames = {
     "pending", "dispatched", "running", "completed", "failed", "cancelled"};
 constexpr std::array<std::string_view, 5> kNodeStatusNames = {"provisioning", "online", "offline",
                                                               "draining", "error"};
-constexpr std::array<std::string_view, 5> kInstanceStatusNames = {"starting", "ready", "busy",
-                                                                  "crashed", "reaping"};
+constexpr std::array<std::string_view, kInstanceStatusCount> kInstanceStatusNames = {
+    "starting", "ready", "busy", "crashed", "reaping"};
 
 template <typename Enum, std::size_t N>
 std::optional<Enum> parse_name(const std::array<std::string_view, N>& names,

@@ -31,6 +31,7 @@ std::string_view to_string(NodeStatus status);
 std::optional<NodeStatus> parse_node_status(std::string_view text);
 
 enum class InstanceStatus : std::uint8_t { Starting, Ready, Busy, Crashed, Reaping };
+constexpr std::size_t kInstanceStatusCount = 5;
 std::string_view to_string(InstanceStatus status);
 
 // The scoring weights the scheduler uses; stored with the autoscaling configuration.
@@ -155,7 +156,9 @@ struct Node {
   // Drained by its own agent for an upgrade: comes back online by itself once upgraded.
   bool upgrading = false;
   std::vector<std::string> allowed_marketplaces;
-  nlohmann::json capabilities = nlohmann::json::object();
+  // What the agent reported about itself: the text of a JSON object as the document writer
+  // writes it. Kept as text, since every node list carries it and it rarely changes.
+  std::string capabilities = "{}";
   int declared_max = 6;
   int effective_max = 6;
   int min_instances = 1;

@@ -22,28 +22,6 @@ ApiResponse json_response(nlohmann::json body, int status) {
   return response;
 }
 
-JsonText& JsonText::value(const nlohmann::json& value) {
-  nlohmann::detail::serializer<nlohmann::json> writer(
-      nlohmann::detail::output_adapter<char, std::string>(text_), ' ',
-      nlohmann::json::error_handler_t::replace);
-  writer.dump(value, false, false, 0);
-  return *this;
-}
-
-JsonText& JsonText::item(const nlohmann::json& value) {
-  if (!text_.empty() && text_.back() != '[')
-    text_ += ',';
-  return this->value(value);
-}
-
-ApiResponse JsonText::response(int status) && {
-  ApiResponse response;
-  response.status = status;
-  response.raw = std::move(text_);
-  response.content_type = "application/json; charset=utf-8";
-  return response;
-}
-
 ApiResponse error_response(int status, std::string message) {
   return json_response({{"message", std::move(message)}}, status);
 }

@@ -10,6 +10,7 @@
 
 #include "simulator/cluster/artifacts.hpp"
 #include "simulator/cluster/cluster_registry.hpp"
+#include "simulator/cluster/json_text.hpp"
 #include "simulator/http/api.hpp"
 
 namespace tarvel::sim::cluster {
@@ -25,24 +26,6 @@ bool is_platform_admin(const Principal& principal);
 
 ApiResponse json_response(nlohmann::json body, int status = 200);
 
-// A JSON answer written as text piece by piece. Lists of thousands of records are serialised
-// one record at a time instead of as one document tree, which costs several times as much
-// in allocations.
-class JsonText {
- public:
-  JsonText& raw(std::string_view text) {
-    text_ += text;
-    return *this;
-  }
-  // `value` serialised in place (text that is not UTF-8 becomes U+FFFD).
-  JsonText& value(const nlohmann::json& value);
-  // As `value`, preceded by a comma unless it is the first item after `[`.
-  JsonText& item(const nlohmann::json& value);
-  ApiResponse response(int status = 200) &&;
-
- private:
-  std::string text_;
-};
 ApiResponse error_response(int status, std::string message);
 ApiResponse refusal_response(const Refusal& refusal);
 

@@ -110,7 +110,9 @@ void ScenarioSeeder::seed_nodes(int count, bool with_odd_states) {
     node.instances.clear();
     node.admission_reason = "capabilities 未达标: memGb 3.6 < 4 (需 ≥4 GiB 可用内存)";
     node.status_until = 0;  // waits until the operator acts
-    node.capabilities["memGb"] = 3.6;
+    auto reported = nlohmann::json::parse(node.capabilities);
+    reported["memGb"] = 3.6;
+    node.capabilities = reported.dump();
   }
 }
 

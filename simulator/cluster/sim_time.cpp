@@ -1,7 +1,6 @@
 #include "simulator/cluster/sim_time.hpp"
 
 #include <charconv>
-#include <cstdio>
 #include <ctime>
 
 namespace tarvel::sim::cluster {
@@ -25,15 +24,38 @@ bool read_int(std::string_view text, std::size_t pos, std::size_t len, int& out)
   return result.ec == std::errc{} && result.ptr == first + len;
 }
 
+// `value` as exactly `width` decimal digits (the lowest ones).
+char* put_digits(char* out, int value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return out + width;
+}
+
 }  // namespace
 
+// Written digit by digit: long lists carry thousands of times, and formatted printing cost
+// several times as much.
 std::string iso_time(Millis at) {
   const std::tm parts = utc_parts(at);
-  char buffer[64];
-  (void)std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ",
-                      parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
-                      parts.tm_min, parts.tm_sec, static_cast<int>(at - floor_to(at, kSecond)));
-  return buffer;
+  std::string text(24, ' ');
+  char* out = text.data();
+  out = put_digits(out, parts.tm_year + 1900, 4);
+  *out++ = '-';
+  out = put_digits(out, parts.tm_mon + 1, 2);
+  *out++ = '-';
+  out = put_digits(out, parts.tm_mday, 2);
+  *out++ = 'T';
+  out = put_digits(out, parts.tm_hour, 2);
+  *out++ = ':';
+  out = put_digits(out, parts.tm_min, 2);
+  *out++ = ':';
+  out = put_digits(out, parts.tm_sec, 2);
+  *out++ = '.';
+  out = put_digits(out, static_cast<int>(at - floor_to(at, kSecond)), 3);
+  *out = 'Z';
+  return text;
 }
 
 std::string iso_date(Millis at) {

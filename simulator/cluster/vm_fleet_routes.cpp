@@ -9,6 +9,8 @@ namespace tarvel::sim::cluster {
 namespace {
 
 constexpr std::size_t kMaxIdLength = 128;
+// About what one machine takes as text, so that the fleet's answer grows in few steps.
+constexpr std::size_t kVmTextBytes = 440;
 
 const Node* node_of(const ClusterModel& model, const Vm& vm) {
   const auto found = model.nodes().find(vm.node_id);
@@ -88,10 +90,10 @@ void register_vm_fleet_routes(ApiRouter& router, const RouteContext& context) {
   router.add("GET", "/buyer/cluster/vm-fleet", Access::Authenticated,
              guarded(Need::Read, [&context](const ApiRequest&, const Principal& principal) {
                JsonText text;
-               text.raw("[");
                context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
+                 text.reserve(model.vms().size() * kVmTextBytes).raw("[");
                  for (const Vm& vm : model.vms())
-                   text.item(vm_json(vm, node_of(model, vm)));
+                   write_vm(text, vm, node_of(model, vm));
                });
                return std::move(text.raw("]")).response();
              }));
@@ -114,8 +116,11 @@ void register_vm_fleet_routes(ApiRouter& router, const RouteContext& context) {
                const std::string id = request.params.at("vmId");
                return context.clusters.with(principal.org_id, [&](const ClusterModel& model) {
                  const Vm* vm = model.find_vm(id);
-                 return vm == nullptr ? error_response(404, "VM 不存在: " + id)
-                                      : json_response(vm_json(*vm, node_of(model, *vm)));
+                 if (vm == nullptr)
+                   return error_response(404, "VM 不存在: " + id);
+                 JsonText text;
+                 write_vm(text, *vm, node_of(model, *vm));
+                 return std::move(text).response();
                });
              }));
 

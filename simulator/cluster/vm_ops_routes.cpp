@@ -9,6 +9,8 @@ namespace tarvel::sim::cluster {
 namespace {
 
 constexpr int kCertWarnDays = 14;
+// About what one machine takes as text, so that the list's answer grows in few steps.
+constexpr std::size_t kOpsVmTextBytes = 240;
 
 // The organisations whose machines the caller may operate on.
 std::vector<std::string> reachable_orgs(const RouteContext& context, const Principal& principal,
@@ -34,19 +36,22 @@ std::optional<std::string> org_of_vm(const RouteContext& context, const Principa
   return std::nullopt;
 }
 
-nlohmann::json ops_vm_json(const Vm& vm, const std::string& org) {
-  nlohmann::json out = {
-      {"id", vm.id},         {"enterpriseId", org}, {"provider", vm.provider},
-      {"region", vm.region}, {"status", vm.status}, {"hasLoginPassword", vm.has_login_password}};
-  if (!vm.public_ip.empty())
-    out["publicIp"] = vm.public_ip;
-  if (!vm.eip_ip.empty())
-    out["eipIp"] = vm.eip_ip;
-  if (!vm.proxy_domain.empty())
-    out["proxyDomain"] = vm.proxy_domain;
-  if (!vm.name.empty())
-    out["name"] = vm.name;
-  return out;
+void write_ops_vm(JsonText& out, const Vm& vm, const std::string& org) {
+  const auto optional = [&out](std::string_view key, const std::string& text) {
+    if (!text.empty())
+      out.field(key, text);
+  };
+  // Keys in the document writer's (sorted) order.
+  out.begin_object();
+  optional("eipIp", vm.eip_ip);
+  out.field("enterpriseId", org)
+      .field("hasLoginPassword", vm.has_login_password)
+      .field("id", vm.id);
+  optional("name", vm.name);
+  out.field("provider", vm.provider);
+  optional("proxyDomain", vm.proxy_domain);
+  optional("publicIp", vm.public_ip);
+  out.field("region", vm.region).field("status", vm.status).end_object();
 }
 
 int days_until(Millis at, Millis now) {
@@ -73,8 +78,9 @@ void register_vm_ops_routes(ApiRouter& router, const RouteContext& context) {
         text.raw(platform ? R"({"scope":"platform","vms":[)" : R"({"scope":"enterprise","vms":[)");
         for (const auto& org : reachable_orgs(context, principal, platform)) {
           context.clusters.with(org, [&](const ClusterModel& model) {
+            text.reserve(text.text().size() + model.vms().size() * kOpsVmTextBytes);
             for (const Vm& vm : model.vms())
-              text.item(ops_vm_json(vm, org));
+              write_ops_vm(text, vm, org);
           });
         }
         return std::move(text.raw("]}")).response();

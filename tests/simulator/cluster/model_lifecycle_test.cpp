@@ -173,8 +173,11 @@ TEST(SimulatedCluster, IsDeterministicForASeed) {
     nlohmann::json state = {{"events", events}, {"tasks", nlohmann::json::array()}};
     for (const auto& task : model.list_tasks({{}, 300, {}, {}}))
       state["tasks"].push_back(task_json(task));
-    for (const auto& [id, node] : model.nodes())
-      state["nodes"].push_back(pool_node_json(node));
+    for (const auto& [id, node] : model.nodes()) {
+      JsonText pool;
+      write_pool_node(pool, node);
+      state["nodes"].push_back(nlohmann::json::parse(pool.text()));
+    }
     return state;
   };
   const auto first = run(5);

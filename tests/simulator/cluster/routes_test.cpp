@@ -71,6 +71,30 @@ TEST_F(ClusterRoutes, ScopesAreCheckedOnEveryRoute) {
       << "the refused drain and delete changed nothing";
 }
 
+// The long lists are written field by field; they must read exactly as the document writer
+// would have written them (key order, escapes, numbers), records with optional fields included.
+TEST_F(ClusterRoutes, ListsWrittenAsTextAreTheDocumentWritersOwn) {
+  const std::string node = get("/buyer/cluster/nodes").body["nodes"][0]["id"];
+  const std::string vm = get("/buyer/cluster/vm-fleet").body[0]["id"];
+  for (const std::string target :
+       {"/buyer/cluster/nodes", "/buyer/cluster/nodes?status=provisioning",
+        "/buyer/cluster/nodes/scores", "/buyer/cluster/browser-pool", "/buyer/cluster/vm-fleet",
+        "/platform/vm-ops/vms", "/buyer/cluster/nodes/" + node, "/buyer/cluster/vm-fleet/" + vm}) {
+    const auto answer = get(target);
+    ASSERT_EQ(answer.status, 200) << target;
+    ASSERT_TRUE(answer.raw) << target;
+    EXPECT_EQ(answer.body.dump(), *answer.raw) << target;
+  }
+  // What the text above must cover: a provisioning node's reason (not ASCII), pools with
+  // working instances, machines with and without a node.
+  EXPECT_TRUE(get("/buyer/cluster/nodes?status=provisioning").raw->find("admissionReason") !=
+              std::string::npos);
+  const std::string pool = *get("/buyer/cluster/browser-pool").raw;
+  EXPECT_NE(pool.find("\"progress\""), std::string::npos);
+  const std::string fleet = *get("/buyer/cluster/vm-fleet").raw;
+  EXPECT_NE(fleet.find("\"node\""), std::string::npos);
+}
+
 TEST_F(ClusterRoutes, TaskListFiltersByStatusAndLimit) {
   const auto failed = get("/buyer/cluster/tasks?status=failed&limit=20");
   ASSERT_EQ(failed.status, 200);
