@@ -1,6 +1,9 @@
 // The cluster's routes as the console calls them: scopes, filters and answer shapes.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "fake_api.hpp"
 #include "simulator/cluster/cluster_service.hpp"
 
@@ -76,10 +79,12 @@ TEST_F(ClusterRoutes, ScopesAreCheckedOnEveryRoute) {
 TEST_F(ClusterRoutes, ListsWrittenAsTextAreTheDocumentWritersOwn) {
   const std::string node = get("/buyer/cluster/nodes").body["nodes"][0]["id"];
   const std::string vm = get("/buyer/cluster/vm-fleet").body[0]["id"];
-  for (const std::string target :
-       {"/buyer/cluster/nodes", "/buyer/cluster/nodes?status=provisioning",
-        "/buyer/cluster/nodes/scores", "/buyer/cluster/browser-pool", "/buyer/cluster/vm-fleet",
-        "/platform/vm-ops/vms", "/buyer/cluster/nodes/" + node, "/buyer/cluster/vm-fleet/" + vm}) {
+  const std::vector<std::string> targets = {
+      "/buyer/cluster/nodes",         "/buyer/cluster/nodes?status=provisioning",
+      "/buyer/cluster/nodes/scores",  "/buyer/cluster/browser-pool",
+      "/buyer/cluster/vm-fleet",      "/platform/vm-ops/vms",
+      "/buyer/cluster/nodes/" + node, "/buyer/cluster/vm-fleet/" + vm};
+  for (const auto& target : targets) {
     const auto answer = get(target);
     ASSERT_EQ(answer.status, 200) << target;
     ASSERT_TRUE(answer.raw) << target;
