@@ -3,10 +3,13 @@
 //
 //   node bench/scale/heapCompare.mjs <earlier.heapsnapshot> <later.heapsnapshot> [--top 25] [--paths 3]
 //
-// Prints, by constructor (or kind of object for strings, arrays, closures and the engine's own):
-// the count and self size in each snapshot and the difference, largest growth first; then the
-// objects of the later snapshot that the earlier one did not have, grouped the same way, each
-// group with the retaining paths of a few of its objects (who keeps them alive) towards a root.
+// Prints the self size by kind (compiled code, JS objects, strings, the browser's own objects)
+// in each snapshot; by constructor (or kind of object for strings, arrays, closures and the
+// engine's own): the count and self size in each snapshot and the difference, largest growth
+// first; then the objects of the later snapshot that the earlier one did not have, grouped the
+// same way, each group with the retaining paths of a few of its objects (who keeps them alive)
+// towards a root. Objects made anew by every render (hook lists, props) show up there too: a
+// group that also grows in the by-constructor table is the one to follow.
 import { readFile } from "node:fs/promises";
 import { parseArgs } from "node:util";
 
@@ -128,6 +131,22 @@ const totalSize = (s) => {
   return sum;
 };
 console.log(`objects ${earlier.count} -> ${later.count}, self size ${mib(totalSize(earlier))} -> ${mib(totalSize(later))} MiB\n`);
+
+// The engine's compiled code grows while functions are optimised, the page's own objects only
+// when something keeps them; the browser's own (native) objects are not in the JS heap figure.
+function kindsOf(s) {
+  const kinds = new Map();
+  for (let i = 0; i < s.count; i += 1) {
+    const type = s.nodeTypes[s.nodes[i * s.nf + s.type]];
+    const kind = type === "code" ? "compiled code" : type === "native" ? "browser (not JS heap)" : type.includes("string") ? "strings" : "JS objects";
+    kinds.set(kind, (kinds.get(kind) ?? 0) + s.nodes[i * s.nf + s.size]);
+  }
+  return kinds;
+}
+const kindsBefore = kindsOf(earlier);
+const kindsAfter = kindsOf(later);
+console.log("By kind (MiB):");
+console.table([...kindsAfter.keys()].map((kind) => ({ kind, before: +mib(kindsBefore.get(kind) ?? 0), after: +mib(kindsAfter.get(kind)), growth: +mib(kindsAfter.get(kind) - (kindsBefore.get(kind) ?? 0)) })));
 
 const rows = [...new Set([...before.keys(), ...after.keys()])].map((key) => {
   const a = before.get(key) ?? { count: 0, size: 0 };
