@@ -48,7 +48,8 @@ async function heapMiB(page, cdp, collections) {
   await cdp.send("HeapProfiler.collectGarbage");
   const { usedSize } = await cdp.send("Runtime.getHeapUsage");
   collections.push([from, await page.evaluate(() => performance.now())]);
-  return +(usedSize / 1048576).toFixed(1);
+  // Two decimals: a tenth of a MiB is more than 1 % of a page's heap.
+  return +(usedSize / 1048576).toFixed(2);
 }
 
 async function measurePage(page, baseUrl, route, simPid) {

@@ -6,7 +6,18 @@ import type { NodePool, PoolState } from "../api/types";
 import { renderView, stubClusterServer } from "../testing/renderView";
 import BrowserPoolPage from "./BrowserPoolPage";
 
-vi.mock("@heroui/react", async (original) => ({ ...(await original<object>()), addToast: vi.fn() }));
+// The filter field's renders are counted: each one registers the field's ids with the toolkit
+// for as long as the field stays, so a field rendered with every refresh gathers them without end.
+const filterRenders = vi.hoisted(() => ({ count: 0 }));
+vi.mock("@heroui/react", async (original) => {
+  const toolkit = await original<typeof import("@heroui/react")>();
+  const { createElement, forwardRef } = await import("react");
+  const Input = forwardRef<HTMLInputElement, React.ComponentProps<typeof toolkit.Input>>((props, ref) => {
+    filterRenders.count += 1;
+    return createElement(toolkit.Input, { ...props, ref });
+  });
+  return { ...toolkit, addToast: vi.fn(), Input };
+});
 
 const NODE: NodePool = {
   nodeId: "node/1",
@@ -121,6 +132,27 @@ describe("BrowserPoolPage", { timeout: 30_000 }, () => {
     expect(await screen.findByText("lazy 池待激活")).toBeInTheDocument();
     await userEvent.keyboard("{Home}{ArrowUp}");
     expect(screen.getByRole("button", { name: "edge-1" })).toHaveFocus();
+  });
+
+  it("renders the filter field again for its own text, not for a refresh of the pool", async () => {
+    let refreshes = 0;
+    stubClusterServer((url) => {
+      if (url.pathname.endsWith("/utilization")) return { cluster: [], perNode: [] };
+      refreshes += 1;
+      return { ...STATE, byNode: [{ ...NODE, activeTasks: refreshes }] };
+    });
+    renderView(<BrowserPoolPage />, "/browser-pool");
+    await screen.findByRole("button", { name: "edge-use1-01" });
+    const summary = document.querySelector<HTMLElement>('[data-node-pool="node/1"]')!;
+    expect(summary).toHaveTextContent("1/2 活跃");
+    const rendersBefore = filterRenders.count;
+    for (const tasks of [2, 3]) {
+      await userEvent.click(screen.getByRole("button", { name: "刷新" }));
+      await vi.waitFor(() => expect(summary).toHaveTextContent(`${tasks}/2 活跃`));
+    }
+    expect(filterRenders.count).toBe(rendersBefore);
+    await userEvent.type(screen.getByRole("textbox", { name: "筛选节点" }), "e");
+    expect(filterRenders.count).toBeGreaterThan(rendersBefore);
   });
 
   it("shows the load error with zeroed figures, and the no-node state", async () => {

@@ -1,7 +1,7 @@
-import { Button, Input, Skeleton } from "@heroui/react";
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { Button, Skeleton } from "@heroui/react";
+import { type QueryClient, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Boxes, ListChecks, Search, Server } from "lucide-react";
-import { useCallback, useDeferredValue, useMemo, useState } from "react";
+import { type Dispatch, type SetStateAction, useDeferredValue, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
 import { LoadErrorPanel, loadErrorMessage } from "../../frame/api";
 import { EmptyState, PageHeader, SectionCard } from "../../frame/ui";
@@ -10,10 +10,11 @@ import { clusterApi } from "../api/clusterApi";
 import { clusterKeys } from "../api/queryKeys";
 import type { NodePool, PoolState, UtilSample } from "../api/types";
 import { CapacityPanel } from "./CapacityPanel";
+import { NodeFilterField } from "./NodeFilterField";
 import { NodePoolList } from "./NodePoolList";
 import { PoolStats } from "./PoolStats";
 import { EMPTY_TOTALS, filterWords, nodeMatches } from "./poolRules";
-import { nodeSamples } from "./poolDecoding";
+import { nodeSamples, type PackedUtilization } from "./poolDecoding";
 import { loadPoolState, loadPoolUtilization } from "./poolRequests";
 
 const UTILISATION_HOURS = 24;
@@ -36,6 +37,23 @@ function toggled(set: ReadonlySet<string>, id: string): ReadonlySet<string> {
   return next;
 }
 
+// The page's functions that outlive a render are made out here: one made in a render holds that
+// render's whole scope for as long as it is kept, the node list of that moment included (every
+// refresh makes a new one of 1,000 nodes).
+const samplesReader = (packed: PackedUtilization | undefined) => (nodeId: string) => nodeSamples(packed, nodeId);
+const toggler = (setFlipped: Dispatch<SetStateAction<ReadonlySet<string>>>) => (nodeId: string) =>
+  setFlipped((set) => toggled(set, nodeId));
+const instanceDestroyer = (queryClient: QueryClient) => async (nodeId: string, port: number) => {
+  try {
+    await clusterApi.destroyInstance(nodeId, port);
+  } catch (error) {
+    toastError(loadErrorMessage(error));
+    throw error;
+  }
+  toastSuccess(`实例 :${port} 已销毁,节点将自动重建`);
+  void queryClient.invalidateQueries({ queryKey: clusterKeys.browserPool() });
+};
+
 export default function BrowserPoolPage() {
   const navigate = useNavigate();
   const queryClient = useQueryClient();
@@ -56,11 +74,11 @@ export default function BrowserPoolPage() {
   const [filter, setFilter] = useState("");
   // Nodes the operator opened or closed against the default.
   const [flipped, setFlipped] = useState<ReadonlySet<string>>(() => new Set());
-  const onToggle = useCallback((nodeId: string) => setFlipped((set) => toggled(set, nodeId)), []);
+  const onToggle = useMemo(() => toggler(setFlipped), []);
 
   const totals = useMemo(() => ({ ...EMPTY_TOTALS, ...pool.data?.totals }), [pool.data?.totals]);
   const nodes = pool.data?.byNode ?? NO_NODES;
-  const samplesOf = useCallback((nodeId: string) => nodeSamples(usage.data, nodeId), [usage.data]);
+  const samplesOf = useMemo(() => samplesReader(usage.data), [usage.data]);
   // Typing stays immediate; the list follows in a render that a keystroke may interrupt.
   const shownFilter = useDeferredValue(filter);
   const shown = useMemo(() => {
@@ -68,32 +86,9 @@ export default function BrowserPoolPage() {
     return words.length === 0 ? nodes : nodes.filter((node) => nodeMatches(node, words));
   }, [nodes, shownFilter]);
 
-  const destroy = useCallback(
-    async (nodeId: string, port: number) => {
-      try {
-        await clusterApi.destroyInstance(nodeId, port);
-      } catch (error) {
-        toastError(loadErrorMessage(error));
-        throw error;
-      }
-      toastSuccess(`实例 :${port} 已销毁,节点将自动重建`);
-      void queryClient.invalidateQueries({ queryKey: clusterKeys.browserPool() });
-    },
-    [queryClient],
-  );
+  const destroy = useMemo(() => instanceDestroyer(queryClient), [queryClient]);
 
-  const filterField = (
-    <Input
-      size="sm"
-      className="w-64"
-      aria-label="筛选节点"
-      placeholder="节点名 / 区域 / 机型"
-      startContent={<Search className="size-3.5 text-default-400" />}
-      isClearable
-      value={filter}
-      onValueChange={setFilter}
-    />
-  );
+  const filterField = <NodeFilterField value={filter} onValueChange={setFilter} />;
 
   let body: React.ReactNode;
   if (pool.data === undefined && pool.isError) {

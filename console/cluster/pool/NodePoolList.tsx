@@ -1,5 +1,5 @@
 import { defaultRangeExtractor, type Range, useVirtualizer, type Virtualizer } from "@tanstack/react-virtual";
-import { type FocusEvent, type KeyboardEvent, useCallback, useLayoutEffect, useRef, useState } from "react";
+import { type FocusEvent, type KeyboardEvent, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { NodePool, UtilSample } from "../api/types";
 import { useScrolledListPlace } from "../queue/useScrolledListPlace";
 import { type DestroyInstance, NodePoolRow } from "./NodePoolRow";
@@ -19,6 +19,17 @@ const measureRow = (element: Element, entry: ResizeObserverEntry | undefined, in
   const box = entry?.borderBoxSize[0];
   if (box) return Math.round(box.blockSize);
   return instance.measurementsCache[instance.indexFromElement(element)]?.size ?? ROW_HEIGHT;
+};
+
+/**
+ * The rows to draw: those near the view, and the focused one wherever it is. Made outside the
+ * list so that the function, which the virtualiser keeps while the focus stays, holds only that
+ * index: one made in a render would hold that render's whole scope, its node list included.
+ */
+const rangeKeeping = (focusedIndex: number | undefined) => (range: Range) => {
+  const indexes = defaultRangeExtractor(range);
+  if (focusedIndex === undefined || indexes.includes(focusedIndex)) return indexes;
+  return [...indexes, focusedIndex].sort((a, b) => a - b);
 };
 
 interface NodePoolListProps {
@@ -49,14 +60,7 @@ export function NodePoolList({ nodes, samplesOf, openByDefault, flipped, onToggl
     const index = nodes.findIndex((node) => node.nodeId === focusedId);
     focusedIndex = index < 0 ? undefined : index;
   }
-  const rangeExtractor = useCallback(
-    (range: Range) => {
-      const indexes = defaultRangeExtractor(range);
-      if (focusedIndex === undefined || indexes.includes(focusedIndex)) return indexes;
-      return [...indexes, focusedIndex].sort((a, b) => a - b);
-    },
-    [focusedIndex],
-  );
+  const rangeExtractor = useMemo(() => rangeKeeping(focusedIndex), [focusedIndex]);
 
   // A new key function makes the virtualiser lay out every node again: keep it while the list stands.
   const getItemKey = useCallback((index: number) => nodes[index]!.nodeId, [nodes]);

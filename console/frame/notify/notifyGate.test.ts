@@ -114,6 +114,21 @@ describe("telling each happening once, without floods", () => {
     expect(reloaded.delivered).toEqual([]);
   });
 
+  test("a text is kept as long as it counts as told, an id for good", () => {
+    const saved: Array<[string, number]>[] = [];
+    const { gate, delivered, advance } = gateAt({ load: () => [], save: (entries) => saved.push(entries) });
+    gate.remember(happeningOfCentre({ id: "ntf-1", title: "会话异常", body: "异地登录", isRead: false }, {})!);
+    for (let minute = 0; minute < 30; minute += 1) {
+      gate.offer(offline(`edge-${minute}`));
+      advance(60_000);
+    }
+    // A text of the last ten minutes is kept; an older one is forgotten and may be told again.
+    expect(saved.at(-1)!.map(([key]) => key)).toEqual(["centre|ntf-1", ...Array.from({ length: 10 }, (_, i) => offline(`edge-${20 + i}`).keys[0])]);
+    gate.offer(offline("edge-29"));
+    gate.offer(offline("edge-0"));
+    expect(bodies(delivered).at(-1)).toBe("节点 edge-0 心跳超时,已离线");
+  });
+
   test("stopping drops what is held back", () => {
     const { gate, delivered, advance } = gateAt();
     gate.offer(offline("a"));

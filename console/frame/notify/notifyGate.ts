@@ -93,12 +93,25 @@ export class NotifyGate {
     return at !== undefined && (!isTextKey(key) || this.options.now() - at < TEXT_KEY_MEMORY_MS);
   }
 
+  /**
+   * Texts no longer count as told after their memory ends; dropping them then, not only at the
+   * cap, keeps ten minutes of a busy stream's texts rather than the last 500 of any age. Keys
+   * are in the order they were seen, so the walk stops at the first one still remembered.
+   */
+  private forgetExpiredTexts(now: number): void {
+    for (const [key, at] of this.seen) {
+      if (now - at < TEXT_KEY_MEMORY_MS) return;
+      if (isTextKey(key)) this.seen.delete(key);
+    }
+  }
+
   private markSeen(happening: Happening): void {
     const now = this.options.now();
     for (const key of happening.keys) {
       this.seen.delete(key);
       this.seen.set(key, now);
     }
+    this.forgetExpiredTexts(now);
     while (this.seen.size > KEPT_KEYS) this.seen.delete(this.seen.keys().next().value!);
     this.options.store?.save([...this.seen]);
   }
