@@ -1,7 +1,9 @@
 // The cluster's routes as the console calls them: scopes, filters and answer shapes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_api.hpp"
@@ -77,6 +79,14 @@ TEST_F(ClusterRoutes, ScopesAreCheckedOnEveryRoute) {
 // The long lists are written field by field; they must read exactly as the document writer
 // would have written them (key order, escapes, numbers), records with optional fields included.
 TEST_F(ClusterRoutes, ListsWrittenAsTextAreTheDocumentWritersOwn) {
+  // Instances at work (with progress) come once simulated time runs; it then stands still, so
+  // the answers below describe one state.
+  const auto pool_text = [this] { return get("/buyer/cluster/browser-pool").raw.value_or(""); };
+  service.start();
+  for (int i = 0; i < 500 && pool_text().find("\"progress\"") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_FALSE(service.control({{"paused", true}}).contains("error"));
   const std::string node = get("/buyer/cluster/nodes").body["nodes"][0]["id"];
   const std::string vm = get("/buyer/cluster/vm-fleet").body[0]["id"];
   const std::vector<std::string> targets = {
@@ -94,10 +104,10 @@ TEST_F(ClusterRoutes, ListsWrittenAsTextAreTheDocumentWritersOwn) {
   // working instances, machines with and without a node.
   EXPECT_TRUE(get("/buyer/cluster/nodes?status=provisioning").raw->find("admissionReason") !=
               std::string::npos);
-  const std::string pool = *get("/buyer/cluster/browser-pool").raw;
-  EXPECT_NE(pool.find("\"progress\""), std::string::npos);
+  EXPECT_NE(pool_text().find("\"progress\""), std::string::npos);
   const std::string fleet = *get("/buyer/cluster/vm-fleet").raw;
   EXPECT_NE(fleet.find("\"node\""), std::string::npos);
+  service.stop();
 }
 
 TEST_F(ClusterRoutes, TaskListFiltersByStatusAndLimit) {
