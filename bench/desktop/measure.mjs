@@ -5,6 +5,7 @@ import { spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { scratchEnvironment } from '../../tests/e2e/desktop/desktop-fixture.mjs';
 import { WebDriverSession, freePort, waitFor } from '../../tests/e2e/desktop/webdriver.mjs';
 
 const root = path.resolve(import.meta.dirname, '../..');
@@ -202,17 +203,7 @@ async function signIn(run, isSignedIn = () => run(signedInScript), dashboardMs =
 
 // --- the two programs --------------------------------------------------------------------------
 async function desktopRound(port, round) {
-  const scratch = mkdtempSync(path.join(tmpdir(), 'tarvel-bench-desktop-'));
-  const env = {
-    ...process.env,
-    HOME: scratch,
-    XDG_DATA_HOME: path.join(scratch, 'data'),
-    XDG_CACHE_HOME: path.join(scratch, 'cache'),
-    TARVEL_SESSION_RUNTIME_DIR: path.join(scratch, 'runtime'),
-    GTK_USE_PORTAL: '0',
-    NO_AT_BRIDGE: '1',
-  };
-  mkdirSync(env.TARVEL_SESSION_RUNTIME_DIR, { mode: 0o700 });
+  const { env } = scratchEnvironment('tarvel-bench-desktop-');
   // Start-up is timed on a plain launch (no automation), as a person starts it.
   const startedAt = Date.now();
   const plain = spawn(path.join(bin, 'tarvel-buyer-cluster'), [], { env, stdio: 'ignore' });

@@ -11,10 +11,10 @@
 // new document answers the driver; blocking before that is not seen, and the figures say from
 // when the probe ran.
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { parseArgs } from "node:util";
+import { scratchEnvironment } from "../../tests/e2e/desktop/desktop-fixture.mjs";
 import { WebDriverSession, waitFor } from "../../tests/e2e/desktop/webdriver.mjs";
 import { repoRoot } from "../lib/simulator.mjs";
 import { consolePages } from "./consolePages.mjs";
@@ -123,17 +123,7 @@ async function measurePage(page, route, simPid) {
   };
 }
 
-const scratch = mkdtempSync(path.join(tmpdir(), "tarvel-bench-scale-"));
-const env = {
-  ...process.env,
-  HOME: scratch,
-  XDG_DATA_HOME: path.join(scratch, "data"),
-  XDG_CACHE_HOME: path.join(scratch, "cache"),
-  TARVEL_SESSION_RUNTIME_DIR: path.join(scratch, "runtime"),
-  GTK_USE_PORTAL: "0",
-  NO_AT_BRIDGE: "1",
-};
-mkdirSync(env.TARVEL_SESSION_RUNTIME_DIR, { mode: 0o700 });
+const { env } = scratchEnvironment("tarvel-bench-scale-");
 
 const sim = await startSimulator();
 const results = { engine: "webkit", scenario: values.scenario, nodes: values.nodes ?? null, openSeconds: openMs / 1000, pages: [] };
