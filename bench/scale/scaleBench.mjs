@@ -1,12 +1,16 @@
 // Every page of the console at cluster scale, in Chromium.
 //
-//   node bench/scale/scaleBench.mjs [--scenario large] [--nodes N] [--pages /,/browser-pool]
+//   node bench/scale/scaleBench.mjs [--scenario large] [--nodes N] [--event-rate E] [--pages /,/browser-pool]
 //                                   [--open-seconds 20] [--pool-heap-minutes 10] [--heap-page /browser-pool]
 //
 // Signs in as demo / admin at 1440 × 900, then opens each page by a full load and leaves it
 // open. Per page it prints: time to content, the longest main-thread task while opening (until
 // content shows, and one more second) and while open, the long-task total, the DOM's element
-// count at the end, and the simulator's CPU share and resident memory meanwhile. With
+// count at the end, and the simulator's CPU share and resident memory meanwhile. While the page
+// stays open it also reads the main thread's busy time (the engine's own task, script, layout
+// and style totals) and counts the page's API answers, so that the cost of staying open, and of
+// each refresh, can be compared between cluster sizes. --event-rate sets the demo organisation's
+// event rate (events a second) before the first page opens. With
 // --pool-heap-minutes, the browser pool (or --heap-page) then stays open that long and its JS
 // heap (after a forced collection) is read once a minute.
 // Needs TARVEL_SIM_BIN (default build/release/bin/tarvel-core-sim) and a console built with the
@@ -26,6 +30,7 @@ const { values } = parseArgs({
   options: {
     scenario: { type: "string", default: "large" },
     nodes: { type: "string" },
+    "event-rate": { type: "string" },
     pages: { type: "string" },
     "open-seconds": { type: "string", default: "20" },
     "pool-heap-minutes": { type: "string", default: "0" },
@@ -52,7 +57,26 @@ async function heapMiB(page, cdp, collections) {
   return +(usedSize / 1048576).toFixed(2);
 }
 
-async function measurePage(page, baseUrl, route, simPid) {
+// The main thread's busy time so far, in milliseconds, from the engine's own counters.
+async function mainThreadMs(cdp) {
+  const { metrics } = await cdp.send("Performance.getMetrics");
+  const read = (name) => Math.round((metrics.find((m) => m.name === name)?.value ?? 0) * 1000);
+  return { task: read("TaskDuration"), script: read("ScriptDuration"), layout: read("LayoutDuration") + read("RecalcStyleDuration") };
+}
+
+// Answers of the control plane's API that arrive while the page is open (the event stream aside).
+function countApiAnswers(page) {
+  const counter = { answers: 0, bytes: 0, counting: false };
+  page.on("response", (response) => {
+    const url = response.url();
+    if (!counter.counting || !url.includes("/api/v1/") || url.includes("/events")) return;
+    counter.answers += 1;
+    counter.bytes += Number(response.headers()["content-length"] ?? 0);
+  });
+  return counter;
+}
+
+async function measurePage(page, cdp, api, baseUrl, route, simPid) {
   const simBefore = processUsage(simPid);
   const startedAt = Date.now();
   await page.goto(`${baseUrl}${route}`, { waitUntil: "commit" });
@@ -60,7 +84,12 @@ async function measurePage(page, baseUrl, route, simPid) {
   const contentAt = await page.evaluate(() => window.__scaleProbe.contentAt);
   const openedAt = (contentAt ?? 30_000) + SETTLE_MS;
   const nowInPage = await page.evaluate(() => performance.now());
-  await page.waitForTimeout(Math.max(0, openedAt - nowInPage) + openMs);
+  await page.waitForTimeout(Math.max(0, openedAt - nowInPage));
+  const busyBefore = await mainThreadMs(cdp);
+  Object.assign(api, { answers: 0, bytes: 0, counting: true });
+  await page.waitForTimeout(openMs);
+  const busyAfter = await mainThreadMs(cdp);
+  api.counting = false;
   const probe = await page.evaluate(() => ({ ...window.__scaleProbe, now: performance.now(), dom: document.getElementsByTagName("*").length }));
   const simAfter = processUsage(simPid);
   const opening = summariseBlocking(probe.longTasks, 0, openedAt);
@@ -73,6 +102,15 @@ async function measurePage(page, baseUrl, route, simPid) {
     longTaskTotalMs: opening.totalMs + open.totalMs,
     openLongTaskMs: open.totalMs,
     domElements: probe.dom,
+    // While open: main-thread busy milliseconds per second (all tasks, script, layout and
+    // style), and the API answers that arrived (count and bytes).
+    openBusyMsPerSecond: {
+      task: Math.round((busyAfter.task - busyBefore.task) / (openMs / 1000)),
+      script: Math.round((busyAfter.script - busyBefore.script) / (openMs / 1000)),
+      layout: Math.round((busyAfter.layout - busyBefore.layout) / (openMs / 1000)),
+    },
+    openApiAnswers: api.answers,
+    openApiBytes: api.bytes,
     worst: [...opening.worst, ...open.worst].sort((a, b) => b[1] - a[1]).slice(0, 3),
     simulator: usageBetween(simBefore, simAfter, (Date.now() - startedAt) / 1000),
   };
@@ -80,16 +118,20 @@ async function measurePage(page, baseUrl, route, simPid) {
 
 const sim = await startSimulator(simArgs);
 const browser = await chromium.launch({ executablePath: process.env.TARVEL_CHROMIUM || "/usr/bin/chromium", args: ["--no-sandbox", "--disable-gpu"] });
-const results = { scenario: values.scenario, nodes: values.nodes ?? null, openSeconds: openMs / 1000, pages: [], poolHeap: null };
+const results = { scenario: values.scenario, nodes: values.nodes ?? null, eventRate: values["event-rate"] ?? null, openSeconds: openMs / 1000, pages: [], poolHeap: null };
 try {
   const page = await browser.newPage({ viewport: { width: 1440, height: 900 }, locale: "zh-CN" });
   page.setDefaultTimeout(60_000);
   page.on("dialog", (dialog) => void dialog.dismiss());
   await signInAsDemoAdmin(page, sim.baseUrl);
   await page.addInitScript(installPageProbe);
+  if (values["event-rate"]) await sim.control({ eventRate: Number(values["event-rate"]), org: "ent-demo" });
+  const pageCdp = await page.context().newCDPSession(page);
+  await pageCdp.send("Performance.enable");
+  const api = countApiAnswers(page);
 
   for (const route of pages) {
-    const row = await measurePage(page, sim.baseUrl, route, sim.child.pid);
+    const row = await measurePage(page, pageCdp, api, sim.baseUrl, route, sim.child.pid);
     results.pages.push(row);
     console.log(JSON.stringify(row));
   }
@@ -127,4 +169,4 @@ try {
 }
 await mkdir(path.dirname(values.out), { recursive: true });
 await writeFile(values.out, JSON.stringify(results, null, 2));
-console.table(results.pages.map(({ simulator, worst: _worst, ...row }) => ({ ...row, simCpuPercent: simulator.cpuPercent, simRssMiB: simulator.rssMiB })));
+console.table(results.pages.map(({ simulator, worst: _worst, openBusyMsPerSecond, ...row }) => ({ ...row, openBusyMsPerS: openBusyMsPerSecond.task, simCpuPercent: simulator.cpuPercent, simRssMiB: simulator.rssMiB })));

@@ -3,7 +3,9 @@
 // program to accept the driver with a console whose control-plane address is this bench's
 // simulator, and gives it a display of its own.
 //
-//   node bench/scale/webkitScaleBench.mjs [--scenario large] [--nodes N] [--pages ...] [--open-seconds 20]
+//   node bench/scale/webkitScaleBench.mjs [--scenario large] [--nodes N] [--event-rate E] [--pages ...] [--open-seconds 20]
+//
+// --event-rate sets the demo organisation's event rate (events a second) once signed in.
 //
 // WebKit has no Long Tasks API: main-thread blocking is the page probe's heartbeat (a
 // MessageChannel message and a requestAnimationFrame loop, gaps over 50 ms; see pageProbe.mjs).
@@ -11,6 +13,7 @@
 // new document answers the driver; blocking before that is not seen, and the figures say from
 // when the probe ran.
 import { spawn } from "node:child_process";
+import { randomBytes } from "node:crypto";
 import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { parseArgs } from "node:util";
@@ -25,6 +28,7 @@ const { values } = parseArgs({
   options: {
     scenario: { type: "string", default: "large" },
     nodes: { type: "string" },
+    "event-rate": { type: "string" },
     pages: { type: "string" },
     "open-seconds": { type: "string", default: "20" },
     out: { type: "string", default: path.join(repoRoot, "test-output/bench-scale-webkit.json") },
@@ -39,9 +43,11 @@ const simPort = Number(process.env.TARVEL_SCALE_SIM_PORT ?? 4391);
 const SETTLE_MS = 1000;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+const controlToken = randomBytes(16).toString("hex");
+
 function startSimulator() {
   const args = ["--port", String(simPort), "--no-access-log", "--scenario", values.scenario, ...(values.nodes ? ["--nodes", values.nodes] : [])];
-  const child = spawn(simBinary, args, { stdio: ["ignore", "pipe", "inherit"] });
+  const child = spawn(simBinary, args, { stdio: ["ignore", "pipe", "inherit"], env: { ...process.env, TARVEL_SIM_CONTROL_TOKEN: controlToken } });
   let out = "";
   let exited = false;
   child.stdout.on("data", (chunk) => (out += chunk));
@@ -75,6 +81,15 @@ const submitSignIn = `
   submit.click();
   return true;`;
 const signedIn = `return location.pathname !== '/login' && !document.querySelector('input[autocomplete="current-password"]');`;
+
+async function setEventRate(eventsPerSecond) {
+  const response = await fetch(`http://localhost:${simPort}/__sim/cluster`, {
+    method: "POST",
+    headers: { "X-Tarvel-Control-Token": controlToken, "Content-Type": "application/json" },
+    body: JSON.stringify({ eventRate: eventsPerSecond, org: "ent-demo" }),
+  });
+  if (!response.ok) throw new Error(`simulator control: HTTP ${response.status} ${await response.text()}`);
+}
 
 async function signIn(page) {
   await waitFor("the sign-in form", () => page.execute(fillSignIn), 30_000);
@@ -126,11 +141,12 @@ async function measurePage(page, route, simPid) {
 const { env } = scratchEnvironment("tarvel-bench-scale-");
 
 const sim = await startSimulator();
-const results = { engine: "webkit", scenario: values.scenario, nodes: values.nodes ?? null, openSeconds: openMs / 1000, pages: [] };
+const results = { engine: "webkit", scenario: values.scenario, nodes: values.nodes ?? null, eventRate: values["event-rate"] ?? null, openSeconds: openMs / 1000, pages: [] };
 let page;
 try {
   page = await WebDriverSession.start({ binary: path.join(bin, "tarvel-buyer-cluster"), env });
   await signIn(page);
+  if (values["event-rate"]) await setEventRate(Number(values["event-rate"]));
   results.window = await page.execute("return [innerWidth, innerHeight];");
   for (const route of pages) {
     const row = await measurePage(page, route, sim.pid);

@@ -102,6 +102,17 @@ describe("NotificationsPage", { timeout: 20_000 }, () => {
     expect(lists()).toBe(before + 1);
   });
 
+  it("draws a full list to its last card, and keeps it whole while a change refreshes it", async () => {
+    store = Array.from({ length: 100 }, (_, i) => ({ id: `m${i}`, type: "vm_event", title: `通知 ${i}`, body: "b", isRead: false, createdAt: at }));
+    serve();
+    renderPlatformPage(<NotificationsPage />);
+    expect(await screen.findByText("通知 99")).toBeInTheDocument();
+    await waitFor(() => expect(screen.getByLabelText("通知列表")).not.toHaveAttribute("aria-busy"));
+    await userEvent.click(within(card("m50")!).getByRole("button", { name: "标记已读" }));
+    await waitFor(() => expect(card("m50")).toHaveAttribute("data-unread", "false"));
+    expect(document.querySelectorAll("[data-notification-id]")).toHaveLength(100);
+  });
+
   it("marks all read with its toast, and deletes without asking", async () => {
     const server = serve();
     renderPlatformPage(<NotificationsPage />);

@@ -3,7 +3,7 @@ import { Bell, BellOff, CheckCheck, RefreshCw } from "lucide-react";
 import { useState } from "react";
 import { LoadErrorPanel } from "../../frame/api";
 import { EmptyState, FilterBar, PageHeader } from "../../frame/ui";
-import { NotificationCard } from "./NotificationCard";
+import { NotificationList } from "./NotificationList";
 import { notificationTypes } from "./notificationTypes";
 import { useNotifications } from "./useNotifications";
 
@@ -29,14 +29,7 @@ export default function NotificationsPage() {
     content = <LoadErrorPanel error={list.error} title="通知加载失败" onRetry={() => void list.refetch()} />;
   else if (notifications.length === 0)
     content = <EmptyState Icon={Bell} title="暂无通知" description="新的系统消息和风险告警会在这里显示。" />;
-  else
-    content = (
-      <div className="space-y-2" aria-label="通知列表">
-        {notifications.map((n) => (
-          <NotificationCard key={n.id} notification={n} onMarkRead={markRead} onDelete={remove} />
-        ))}
-      </div>
-    );
+  else content = <NotificationList notifications={notifications} onMarkRead={markRead} onDelete={remove} />;
 
   return (
     <div>

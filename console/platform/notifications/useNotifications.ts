@@ -77,8 +77,10 @@ export function useNotifications(type: string, unreadOnly: boolean) {
     list,
     unreadCount,
     refreshLists,
-    markRead: (id: string) => markRead.mutate(id),
-    remove: (id: string) => remove.mutate(id),
+    // The mutations' own functions stay the same from render to render, so the cards drawn
+    // with them do too.
+    markRead: markRead.mutate as (id: string) => void,
+    remove: remove.mutate as (id: string) => void,
     markAll: () => markAll.mutate(),
     markingAll: markAll.isPending,
   };
