@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { formatDuration, millisBetween } from "./duration";
 import { formatSize } from "./size";
-import { formatClock, formatRelativeTime } from "./time";
+import { formatAbsoluteTime, formatClock, formatRelativeTime } from "./time";
 
 describe("formatDuration", () => {
   it.each([
@@ -66,5 +66,17 @@ describe("formatClock", () => {
   it("uses the placeholder when there is no usable time", () => {
     expect(formatClock(undefined, "--:--:--")).toBe("--:--:--");
     expect(formatClock("garbage")).toBe("—");
+  });
+});
+
+describe("formatAbsoluteTime", () => {
+  it("writes the local date and a 24-hour time, midnight as 00", () => {
+    expect(formatAbsoluteTime(new Date(2026, 2, 1, 0, 5, 9).toISOString())).toBe("2026/3/1 00:05:09");
+    expect(formatAbsoluteTime(new Date(2026, 11, 31, 23, 59, 59).toISOString())).toBe("2026/12/31 23:59:59");
+  });
+
+  it("writes a dash when there is no usable time", () => {
+    expect(formatAbsoluteTime(undefined)).toBe("—");
+    expect(formatAbsoluteTime("garbage")).toBe("—");
   });
 });

@@ -2,11 +2,24 @@ import { parseTime } from "./duration";
 
 const MISSING = "—";
 
+// What Date#toLocaleString("zh-CN", { hour12: false }) writes, made once: that call builds a new
+// formatter each time, which costs a table of a thousand rows tens of milliseconds.
+let absoluteFormat: Intl.DateTimeFormat | undefined;
+
 /** Local date and time in the zh-CN convention with a 24-hour clock. */
 export function formatAbsoluteTime(stamp: string | undefined | null): string {
   const ms = parseTime(stamp);
   if (ms === undefined) return MISSING;
-  return new Date(ms).toLocaleString("zh-CN", { hour12: false });
+  absoluteFormat ??= new Intl.DateTimeFormat("zh-CN", {
+    year: "numeric",
+    month: "numeric",
+    day: "numeric",
+    hour: "numeric",
+    minute: "numeric",
+    second: "numeric",
+    hour12: false,
+  });
+  return absoluteFormat.format(ms);
 }
 
 /** Local wall-clock time HH:MM:SS, or the given placeholder when there is no time. */
