@@ -1,3 +1,4 @@
+import { memo } from "react";
 import { Chip } from "@heroui/react";
 import { BellRing } from "lucide-react";
 import { useNavigate } from "react-router";
@@ -36,7 +37,7 @@ function AlertRow({ alert }: { alert: ClusterAlert }) {
   );
 }
 
-export function AlertsPanel({ alerts, loading }: { alerts: ClusterAlert[]; loading: boolean }) {
+export const AlertsPanel = memo(function AlertsPanel({ alerts, loading }: { alerts: ClusterAlert[]; loading: boolean }) {
   return (
     <SectionCard Icon={BellRing} title="近期告警" description="最近 10 条">
       {loading ? (
@@ -54,4 +55,4 @@ export function AlertsPanel({ alerts, loading }: { alerts: ClusterAlert[]; loadi
       )}
     </SectionCard>
   );
-}
+});

@@ -2,6 +2,7 @@ import { useQuery } from "@tanstack/react-query";
 import { LayoutDashboard } from "lucide-react";
 import { useDeferredValue } from "react";
 import { LoadErrorPanel } from "../../frame/api";
+import type { ClusterAlert, TaskRecord, TrendPoint, TypeCount } from "../api/types";
 import { PageHeader } from "../../frame/ui";
 import { AlertsPanel } from "./AlertsPanel";
 import { recentFailedQuery, summaryQuery as summaryQueryOptions } from "./dashboardQueries";
@@ -11,6 +12,14 @@ import { SummaryCards } from "./SummaryCards";
 import { TrendPanel } from "./TrendPanel";
 import { TypeBreakdownPanel } from "./TypeBreakdownPanel";
 
+// Stand-ins that keep their identity, so the memoised panels skip renders while nothing is known.
+const NO_ALERTS: ClusterAlert[] = [];
+const NO_TASKS: TaskRecord[] = [];
+const NO_POINTS: TrendPoint[] = [];
+const NO_COUNTS: TypeCount[] = [];
+
+// Every panel redraws only when its own part of an answer changed: a 5 s refresh that moves the
+// headline numbers leaves the charts and the lists as they were.
 export default function DashboardPage() {
   const summaryQuery = useQuery(summaryQueryOptions);
   const failedQuery = useQuery(recentFailedQuery);
@@ -43,11 +52,11 @@ export default function DashboardPage() {
       ) : null}
       <SummaryCards summary={summary} />
       <div className="grid grid-cols-1 gap-4 xl:grid-cols-4">
-        <TrendPanel trend={chartSummary?.trend ?? []} loading={chartsLoading} />
-        <TypeBreakdownPanel breakdown={chartSummary?.taskTypeBreakdown ?? []} loading={chartsLoading} />
-        <AlertsPanel alerts={summary?.recentAlerts ?? []} loading={loading} />
+        <TrendPanel trend={chartSummary?.trend ?? NO_POINTS} loading={chartsLoading} />
+        <TypeBreakdownPanel breakdown={chartSummary?.taskTypeBreakdown ?? NO_COUNTS} loading={chartsLoading} />
+        <AlertsPanel alerts={summary?.recentAlerts ?? NO_ALERTS} loading={loading} />
       </div>
-      <RecentFailedPanel tasks={failedQuery.data?.tasks ?? []} />
+      <RecentFailedPanel tasks={failedQuery.data?.tasks ?? NO_TASKS} />
     </div>
   );
 }

@@ -1,3 +1,4 @@
+import { memo } from "react";
 import { Button, Chip } from "@heroui/react";
 import { ShieldCheck, XCircle } from "lucide-react";
 import { useNavigate } from "react-router";
@@ -35,7 +36,7 @@ function FailedTaskRow({ task, open }: { task: TaskRecord; open: (id: string) =>
   );
 }
 
-export function RecentFailedPanel({ tasks }: { tasks: TaskRecord[] }) {
+export const RecentFailedPanel = memo(function RecentFailedPanel({ tasks }: { tasks: TaskRecord[] }) {
   const navigate = useNavigate();
   const open = (id: string) => navigate(`/tasks/live?id=${encodeURIComponent(id)}`);
   return (
@@ -86,4 +87,4 @@ export function RecentFailedPanel({ tasks }: { tasks: TaskRecord[] }) {
       )}
     </SectionCard>
   );
-}
+});

@@ -1,10 +1,11 @@
+import { memo } from "react";
 import { Coins, ListTodo, Server, TriangleAlert, CircleCheck } from "lucide-react";
 import { StatTile } from "../../frame/ui";
 import type { ClusterSummary } from "../api/types";
 import { budgetTone, costText, failedTone, onlineNodesTone, queueDepthTone } from "./dashboardRules";
 
 /** The five headline numbers; every value reads "—" until a summary is known. */
-export function SummaryCards({ summary }: { summary: ClusterSummary | undefined }) {
+export const SummaryCards = memo(function SummaryCards({ summary }: { summary: ClusterSummary | undefined }) {
   const show = (text: (s: ClusterSummary) => string) => (summary ? text(summary) : "—");
   const budget = summary ? budgetTone(summary.todayCostUsd, summary.dailyBudgetUsd) : "success";
   return (
@@ -40,4 +41,4 @@ export function SummaryCards({ summary }: { summary: ClusterSummary | undefined 
       />
     </div>
   );
-}
+});

@@ -1,10 +1,11 @@
+import { memo } from "react";
 import { TrendingUp } from "lucide-react";
 import { CartesianGrid, Line, LineChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from "recharts";
 import { chartTick, EmptyState, SectionCard } from "../../frame/ui";
 import type { TrendPoint } from "../api/types";
 import { PanelPlaceholder } from "./PanelPlaceholder";
 
-export function TrendPanel({ trend, loading }: { trend: TrendPoint[]; loading: boolean }) {
+export const TrendPanel = memo(function TrendPanel({ trend, loading }: { trend: TrendPoint[]; loading: boolean }) {
   return (
     <SectionCard Icon={TrendingUp} title="24h 任务趋势" description="完成 / 失败 / 降级" className="xl:col-span-2">
       {loading ? (
@@ -37,4 +38,4 @@ export function TrendPanel({ trend, loading }: { trend: TrendPoint[]; loading: b
       )}
     </SectionCard>
   );
-}
+});

@@ -1,3 +1,4 @@
+import { memo } from "react";
 import { PieChart as PieIcon } from "lucide-react";
 import { Cell, Legend, Pie, PieChart, ResponsiveContainer, Tooltip } from "recharts";
 import { EmptyState, legendName, SectionCard } from "../../frame/ui";
@@ -5,7 +6,7 @@ import type { TypeCount } from "../api/types";
 import { sliceColour } from "./dashboardRules";
 import { PanelPlaceholder } from "./PanelPlaceholder";
 
-export function TypeBreakdownPanel({ breakdown, loading }: { breakdown: TypeCount[]; loading: boolean }) {
+export const TypeBreakdownPanel = memo(function TypeBreakdownPanel({ breakdown, loading }: { breakdown: TypeCount[]; loading: boolean }) {
   return (
     <SectionCard Icon={PieIcon} title="任务类型分布" description="按 type 聚合">
       {loading ? (
@@ -37,4 +38,4 @@ export function TypeBreakdownPanel({ breakdown, loading }: { breakdown: TypeCoun
       )}
     </SectionCard>
   );
-}
+});
