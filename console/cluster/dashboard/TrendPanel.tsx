@@ -18,8 +18,11 @@ export const TrendPanel = memo(function TrendPanel({ trend, loading }: { trend: 
           <ResponsiveContainer width="100%" height="100%">
             <LineChart data={trend} margin={{ top: 8, right: 8, bottom: 0, left: -16 }}>
               <CartesianGrid strokeDasharray="3 3" stroke="var(--color-divider, #DBE0E4)" vertical={false} />
-              <XAxis dataKey="hour" tick={chartTick} interval="preserveStartEnd" />
-              <YAxis allowDecimals={false} tick={chartTick} />
+              {/* Fixed label steps: letting the chart find which labels fit measures every one
+                  of them in the page, the larger part of drawing the chart. Every third hour
+                  fits the narrowest panel. */}
+              <XAxis dataKey="hour" tick={chartTick} interval={2} />
+              <YAxis allowDecimals={false} tick={chartTick} interval={0} />
               <Tooltip />
               <Line type="monotone" dataKey="completed" name="完成" stroke="var(--trend-completed)" dot={false} isAnimationActive={false} />
               <Line type="monotone" dataKey="failed" name="失败" stroke="#F43F5E" dot={false} isAnimationActive={false} />
