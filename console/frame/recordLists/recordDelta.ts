@@ -53,20 +53,34 @@ export function recordsOf(answer: unknown, shape: RecordListShape): Row[] {
   return Array.isArray(list) ? (list as Row[]) : [];
 }
 
+/** A record as last answered, with the JSON text of each of its nested values (objects, lists). */
 interface Seen {
-  whole: string;
   record: Row;
+  nested: Map<string, string>;
 }
 
-/** The fields of `next` that differ from `before`, as name and value, or null when a nested value differs. */
-function scalarChanges(before: Row, next: Row): unknown[] | null {
+function seenOf(record: Row): Seen {
+  const nested = new Map<string, string>();
+  for (const key in record) {
+    const value = record[key];
+    if (!isScalar(value)) nested.set(key, JSON.stringify(value));
+  }
+  return { record, nested };
+}
+
+/**
+ * The fields of `next` that differ from `before`, as name and value, or null when a nested value
+ * differs. Texts are made of nested values only: most of a refresh's records differ from the
+ * last answer in a plain value or not at all.
+ */
+function scalarChanges(before: Seen, next: Seen): unknown[] | null {
   const changes: unknown[] = [];
-  for (const key of new Set([...Object.keys(before), ...Object.keys(next)])) {
-    const was = before[key];
-    const now = next[key];
+  for (const key of new Set([...Object.keys(before.record), ...Object.keys(next.record)])) {
+    const was = before.record[key];
+    const now = next.record[key];
     if (isScalar(was) && isScalar(now)) {
       if (was !== now) changes.push(key, now);
-    } else if (JSON.stringify(was) !== JSON.stringify(now)) {
+    } else if (before.nested.get(key) !== next.nested.get(key)) {
       return null;
     }
   }
@@ -94,13 +108,13 @@ export class RecordDiffer {
     const changedTexts: string[] = [];
     const columns = new Map<string, { at: number[]; values: unknown[] }>();
     records.forEach((record, index) => {
-      const whole = JSON.stringify(record);
+      const now = seenOf(record);
       const earlier = previous?.seen.get(order[index]!);
-      seen.set(order[index]!, earlier?.whole === whole ? earlier : { whole, record });
-      const changes = earlier === undefined ? null : earlier.whole === whole ? [] : scalarChanges(earlier.record, record);
+      seen.set(order[index]!, now);
+      const changes = earlier === undefined ? null : scalarChanges(earlier, now);
       if (changes === null) {
         changedAt.push(index);
-        changedTexts.push(whole);
+        changedTexts.push(JSON.stringify(record));
       } else {
         for (let at = 0; at < changes.length; at += 2) {
           const key = changes[at] as string;
