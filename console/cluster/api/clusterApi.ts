@@ -27,7 +27,7 @@ type CallOptions = { signal?: AbortSignal };
 const tasksPath = "/buyer/cluster/tasks";
 const autoscalePath = "/buyer/cluster/autoscale";
 const taskPath = (id: string) => `${tasksPath}/${encodeURIComponent(id)}`;
-const fleetPath = "/buyer/cluster/vm-fleet";
+export const fleetPath = "/buyer/cluster/vm-fleet";
 const vmPath = (id: string) => `${fleetPath}/${encodeURIComponent(id)}`;
 
 export interface SpecLimitParams {

@@ -1,5 +1,5 @@
 import { Button, Popover, PopoverContent, PopoverTrigger } from "@heroui/react";
-import { useState, type ReactNode } from "react";
+import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
 
 interface ConfirmPopoverProps {
   /** The trigger's accessible name (and tooltip text). */
@@ -14,7 +14,10 @@ interface ConfirmPopoverProps {
   onConfirm: () => Promise<unknown>;
 }
 
-/** A small icon action that asks once before it acts. */
+/**
+ * A small icon action that asks once before it acts. The popover is there only while it is
+ * open: a table draws one of these per row, and a closed popover costs as much as the row.
+ */
 export function ConfirmPopover({
   label,
   trigger,
@@ -27,6 +30,13 @@ export function ConfirmPopover({
 }: ConfirmPopoverProps) {
   const [open, setOpen] = useState(false);
   const [busy, setBusy] = useState(false);
+  const triggerRef = useRef<HTMLButtonElement>(null);
+  const wasOpen = useRef(false);
+  // Opening and closing draw the trigger anew; a close that leaves the focus nowhere gives it back.
+  useLayoutEffect(() => {
+    if (wasOpen.current && !open && (document.activeElement === null || document.activeElement === document.body)) triggerRef.current?.focus();
+    wasOpen.current = open;
+  }, [open]);
   const confirm = async () => {
     setBusy(true);
     try {
@@ -38,13 +48,25 @@ export function ConfirmPopover({
       setBusy(false);
     }
   };
+  const button = (
+    <Button
+      ref={triggerRef}
+      isIconOnly
+      size="sm"
+      variant="light"
+      color={triggerColor}
+      aria-label={label}
+      title={label}
+      isLoading={busy}
+      onPress={open ? undefined : () => setOpen(true)}
+    >
+      {trigger}
+    </Button>
+  );
+  if (!open) return button;
   return (
-    <Popover placement="left" isOpen={open} onOpenChange={(next) => !busy && setOpen(next)} showArrow>
-      <PopoverTrigger>
-        <Button isIconOnly size="sm" variant="light" color={triggerColor} aria-label={label} title={label} isLoading={busy}>
-          {trigger}
-        </Button>
-      </PopoverTrigger>
+    <Popover placement="left" isOpen onOpenChange={(next) => !busy && setOpen(next)} showArrow>
+      <PopoverTrigger>{button}</PopoverTrigger>
       <PopoverContent className="max-w-xs items-start gap-2 p-3">
         <p className="text-sm font-medium text-foreground">{title}</p>
         <div className="text-xs text-default-600">{children}</div>

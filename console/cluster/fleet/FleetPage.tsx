@@ -1,11 +1,11 @@
 import { Button, Chip } from "@heroui/react";
-import { useQuery } from "@tanstack/react-query";
 import { Cloud, Plus, RefreshCw, Rocket } from "lucide-react";
 import { useCallback, useMemo, useState } from "react";
-import { LoadErrorPanel } from "../../frame/api";
-import { EmptyState, FilterBar, PageHeader, shareRecordsById } from "../../frame/ui";
+import { fetchAnswerBody, LoadErrorPanel } from "../../frame/api";
+import { useRecordList } from "../../frame/recordLists/useRecordList";
+import { EmptyState, FilterBar, PageHeader } from "../../frame/ui";
 import { useViewQuery } from "../../frame/viewLinks/useViewQuery";
-import { clusterApi } from "../api/clusterApi";
+import { fleetPath } from "../api/clusterApi";
 import { clusterKeys } from "../api/queryKeys";
 import type { VmCreateBody, VmRecord } from "../api/types";
 import { isEnrollable } from "../tables/vmFleet";
@@ -15,20 +15,18 @@ import { FleetStats } from "./FleetStats";
 import { FleetTable, type FleetRowActions } from "./FleetTable";
 import { useFleetActions } from "./useFleetActions";
 import { VmDetailDrawer } from "./VmDetailDrawer";
-import { asVmList } from "./vmList";
 
-const vmId = (vm: VmRecord) => vm.id;
+const VM_LIST = { field: null, idKey: "id" } as const;
 // What the address keeps: the machine whose drawer is open.
 const QUERY = ["vm"] as const;
 
 export default function FleetPage() {
-  const fleet = useQuery({
-    queryKey: clusterKeys.vmFleet(),
-    queryFn: async ({ signal }) => asVmList(await clusterApi.listVmFleet({ signal })),
-    refetchInterval: 15_000,
-    // Unchanged machines stay the same objects, so a refresh draws again only the rows that changed.
-    structuralSharing: (previous, next) => shareRecordsById(previous as VmRecord[] | undefined, next as VmRecord[], vmId),
-  });
+  // Unchanged machines stay the same objects, so a refresh draws again only the rows that changed.
+  const fleet = useRecordList<VmRecord>(
+    clusterKeys.vmFleet(),
+    (signal) => ({ list: fleetPath, read: () => fetchAnswerBody(fleetPath, signal), shape: VM_LIST }),
+    { refetchInterval: 15_000 },
+  );
   const actions = useFleetActions();
   const [selection, setSelection] = useState<Set<string>>(new Set());
   const [{ vm: detailId }, setQuery] = useViewQuery(QUERY);

@@ -107,12 +107,14 @@ export function FleetTable({ vms, selected, onSelectionChange, onToggle, actions
     (vm: VmRecord, isSelected: boolean) => (
       <>
         <td className="px-3 py-2">
-          <Checkbox
-            size="sm"
+          {/* The browser's own box: the toolkit's costs more than the rest of the row. */}
+          <input
+            type="checkbox"
+            className="ml-1.5 size-4 cursor-pointer align-middle accent-[hsl(var(--heroui-primary))] disabled:cursor-not-allowed disabled:opacity-40"
             aria-label={`选择 ${displayName(vm)}`}
-            isDisabled={!isEnrollable(vm)}
-            isSelected={isSelected}
-            onValueChange={(on) => onToggle(vm.id, on)}
+            disabled={!isEnrollable(vm)}
+            checked={isSelected}
+            onChange={(event) => onToggle(vm.id, event.target.checked)}
           />
         </td>
         <td className="max-w-56 truncate px-3 py-2 font-medium text-foreground" title={vm.name}>

@@ -1,12 +1,13 @@
 import { Button, Input, Select, SelectItem } from "@heroui/react";
-import { keepPreviousData, useQuery } from "@tanstack/react-query";
+import { keepPreviousData } from "@tanstack/react-query";
 import { Plus, RefreshCw, Server } from "lucide-react";
 import { useCallback, useMemo, useState } from "react";
-import { LoadErrorPanel, useBuyerApiWithOps } from "../../frame/api";
-import { EmptyState, FilterBar, PageHeader, shareRecordsById } from "../../frame/ui";
+import { clusterNodesPath, LoadErrorPanel, useBuyerApi } from "../../frame/api";
+import { useRecordList } from "../../frame/recordLists/useRecordList";
+import { EmptyState, FilterBar, PageHeader } from "../../frame/ui";
 import { useViewQuery } from "../../frame/viewLinks/useViewQuery";
 import { clusterKeys } from "../api/queryKeys";
-import type { ClusterNodeList, ClusterNode } from "../api/types";
+import type { ClusterNode } from "../api/types";
 import { AddNodeDialog } from "./AddNodeDialog";
 import { DeleteNodeDialog } from "./DeleteNodeDialog";
 import { NodeDetailDrawer } from "./NodeDetailDrawer";
@@ -24,26 +25,27 @@ const STATUS_CHOICES = [
   { key: "error", label: "异常" },
 ];
 
-const nodeId = (node: ClusterNode) => node.id;
+const NODE_LIST = { field: "nodes", idKey: "id" } as const;
 // What the address keeps: the filters and the node whose drawer is open.
 const QUERY = ["region", "status", "node"] as const;
 
 export default function NodesPage() {
-  const { buyerApi } = useBuyerApiWithOps();
+  const api = useBuyerApi();
   const [{ region, status, node: shownId }, setQuery] = useViewQuery(QUERY);
   const [deleting, setDeleting] = useState<ClusterNode | null>(null);
   const [adding, setAdding] = useState(false);
   const { run, pendingOf } = useNodeActions();
 
-  const list = useQuery({
-    queryKey: clusterKeys.nodes(region, status),
-    queryFn: async () => (await buyerApi.listClusterNodes<ClusterNodeList>({ region, status })).nodes ?? [],
-    refetchInterval: 8_000,
-    // Unchanged nodes stay the same objects, so a refresh draws again only the rows that changed.
-    structuralSharing: (previous, next) => shareRecordsById(previous as ClusterNode[] | undefined, next as ClusterNode[], nodeId),
+  // Unchanged nodes stay the same objects, so a refresh draws again only the rows that changed.
+  const list = useRecordList<ClusterNode>(
+    clusterKeys.nodes(region, status),
+    (signal) => {
+      const path = clusterNodesPath({ region, status });
+      return { list: path, read: () => api.getBytes(path, { signal }), shape: NODE_LIST };
+    },
     // A new filter keeps the last rows on screen until its own answer arrives.
-    placeholderData: keepPreviousData,
-  });
+    { refetchInterval: 8_000, placeholderData: keepPreviousData },
+  );
   const nodes = list.data;
   // The drawer shows the node as the list last read it; an id the list lacks opens nothing.
   const shown = useMemo(() => (shownId ? (nodes?.find((node) => node.id === shownId) ?? null) : null), [nodes, shownId]);

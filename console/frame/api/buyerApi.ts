@@ -22,6 +22,9 @@ export interface ClusterNodeListParams {
 // reach another path.
 const nodePath = (id: string) => `/buyer/cluster/nodes/${encodeURIComponent(id)}`;
 
+/** The node list's address for the given filters. */
+export const clusterNodesPath = (params: ClusterNodeListParams = {}) => `/buyer/cluster/nodes${buildQueryString({ ...params })}`;
+
 export function createBuyerApi(api: BuyerApiClient) {
   return {
     // profile
@@ -29,7 +32,7 @@ export function createBuyerApi(api: BuyerApiClient) {
 
     // cluster nodes and the VM fleet
     listClusterNodes: <T = unknown>(params: ClusterNodeListParams = {}) =>
-      api.get<T>(`/buyer/cluster/nodes${buildQueryString({ ...params })}`),
+      api.get<T>(clusterNodesPath(params)),
     drainClusterNode: (id: string) => api.post<void>(`${nodePath(id)}/drain`, {}),
     onlineClusterNode: (id: string) => api.post<void>(`${nodePath(id)}/online`, {}),
     deleteClusterNode: (id: string) => api.delete<void>(nodePath(id)),

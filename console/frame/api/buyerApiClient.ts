@@ -6,6 +6,8 @@ export type JwtGetter = () => string | null | undefined | Promise<string | null 
 
 export interface BuyerApiClient {
   get<T = unknown>(path: string, options?: RequestInit): Promise<T>;
+  /** The answer's body undecoded, for reading elsewhere (a worker); failures reject as `get`'s do. */
+  getBytes(path: string, options?: RequestInit): Promise<ArrayBuffer>;
   post<T = unknown>(path: string, body?: unknown, options?: RequestInit): Promise<T>;
   patch<T = unknown>(path: string, body?: unknown, options?: RequestInit): Promise<T>;
   put<T = unknown>(path: string, body?: unknown, options?: RequestInit): Promise<T>;
@@ -65,11 +67,18 @@ export function createBuyerApiClient({ baseUrl, getJwt, enterpriseId }: ClientCo
     }
   }
 
+  async function getBytes(path: string, options: RequestInit = {}): Promise<ArrayBuffer> {
+    const response = await send(path, { ...options, method: "GET" });
+    if (!response.ok) throw buyerApiErrorFrom(response.status, response.statusText, await readErrorBody(response));
+    return response.arrayBuffer();
+  }
+
   const withBody = (method: string) => (path: string, body?: unknown, options: RequestInit = {}) =>
     request(path, { ...options, method, body: encodeBody(body) ?? null });
 
   return {
     get: (path, options = {}) => request(path, { ...options, method: "GET" }),
+    getBytes,
     post: withBody("POST") as BuyerApiClient["post"],
     patch: withBody("PATCH") as BuyerApiClient["patch"],
     put: withBody("PUT") as BuyerApiClient["put"],

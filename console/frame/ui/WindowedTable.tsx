@@ -197,8 +197,16 @@ export function WindowedTable<Row, State = undefined>({
     setHeadHeight(headRef.current?.offsetHeight ?? 0);
   }, []);
 
-  const indexOfKey = useMemo(() => new Map(list.map((row, index) => [rowKey(row), index])), [list, rowKey]);
-  const focusedIndex = focusedKey === null ? undefined : indexOfKey.get(focusedKey);
+  // Looked up only while a row has the focus: an index of every row would cost each answer of a
+  // large list more than all the rows drawn.
+  const indexOfKey = useCallback(
+    (key: string) => {
+      const index = list.findIndex((row) => rowKey(row) === key);
+      return index < 0 ? undefined : index;
+    },
+    [list, rowKey],
+  );
+  const focusedIndex = useMemo(() => (focusedKey === null ? undefined : indexOfKey(focusedKey)), [focusedKey, indexOfKey]);
 
   const rangeExtractor = useCallback(
     (range: Range) => {
@@ -242,7 +250,7 @@ export function WindowedTable<Row, State = undefined>({
     const target = event.target as HTMLElement;
     // Only the row itself: keys pressed on a button inside it belong to that button.
     if (!target.matches("tr[data-row-key]")) return;
-    const index = indexOfKey.get(target.dataset["rowKey"]!);
+    const index = indexOfKey(target.dataset["rowKey"]!);
     if (index === undefined) return;
     if (event.key === "Enter") {
       if (onOpen) onOpen(list[index]!);
