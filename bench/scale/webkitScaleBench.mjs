@@ -122,6 +122,9 @@ async function measurePage(page, route, simPid) {
   const probe = await page.execute("return { gaps: window.__scaleProbe.gaps, now: performance.now(), dom: document.getElementsByTagName('*').length };");
   const simAfter = processUsage(simPid);
   const gaps = mergeGaps(probe.gaps);
+  // The message heartbeat alone: the page's main thread busy, as against frames not drawn
+  // (which a busy compositor or a machine short of CPU also causes).
+  const messageGaps = probe.gaps.filter((gap) => gap.source === "message");
   const opening = summariseBlocking(gaps, 0, openedAt);
   const open = summariseBlocking(gaps, openedAt, probe.now);
   return {
@@ -132,6 +135,10 @@ async function measurePage(page, route, simPid) {
     openLongestMs: open.longestMs,
     blockedTotalMs: opening.totalMs + open.totalMs,
     openBlockedMs: open.totalMs,
+    mainThreadLongestMs: {
+      opening: summariseBlocking(messageGaps, 0, openedAt).longestMs,
+      open: summariseBlocking(messageGaps, openedAt, probe.now).longestMs,
+    },
     domElements: probe.dom,
     worst: [...opening.worst, ...open.worst].sort((a, b) => b[1] - a[1]).slice(0, 3),
     simulator: usageBetween(simBefore, simAfter, (Date.now() - startedAt) / 1000),
@@ -159,4 +166,4 @@ try {
 }
 mkdirSync(path.dirname(values.out), { recursive: true });
 writeFileSync(values.out, JSON.stringify(results, null, 2));
-console.table(results.pages.map(({ simulator, worst: _worst, ...row }) => ({ ...row, simCpuPercent: simulator.cpuPercent, simRssMiB: simulator.rssMiB })));
+console.table(results.pages.map(({ simulator, worst: _worst, mainThreadLongestMs, ...row }) => ({ ...row, mainOpeningMs: mainThreadLongestMs.opening, mainOpenMs: mainThreadLongestMs.open, simCpuPercent: simulator.cpuPercent, simRssMiB: simulator.rssMiB })));
