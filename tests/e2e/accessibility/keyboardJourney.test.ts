@@ -1,6 +1,6 @@
 import type { Locator, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, test } from "vitest";
-import type { ClusterNodeList } from "../../../console/cluster/api/types";
+import type { ClusterNodeList, TaskList } from "../../../console/cluster/api/types";
 import { clusterReader } from "../cluster/clusterApiClient";
 import { DEMO_PASSWORD, expectPath, launchBrowser, startSimulator, type LaunchedBrowser, type RunningSimulator } from "../harness";
 
@@ -99,8 +99,12 @@ test("sign in, drain a node and re-dispatch a failed task with the keyboard alon
   await page.keyboard.press("Enter");
   await expect.poll(() => row.getAttribute("data-status"), { timeout: 30_000 }).toMatch(/^(draining|offline)$/);
 
-  // The live queue from the tasks group's menu.
+  // The live queue from the tasks group's menu. A task failed just now is among its first rows,
+  // whatever the demo cluster's own tasks did meanwhile.
   await sim.control("POST", "/cluster", { paused: true });
+  const { tasks: inFlight } = await get<TaskList>("/buyer/cluster/tasks?status=running,dispatched&limit=1");
+  expect(inFlight[0], "the demo cluster has a task in flight").toBeDefined();
+  await sim.control("POST", "/cluster", { failTask: inFlight[0]!.id });
   await tabTo(page.locator("[data-nav-group='tasks']"), { backwards: true });
   await page.keyboard.press("Enter");
   const liveEntry = page.getByRole("menuitem", { name: "实时执行" });
