@@ -60,8 +60,23 @@ async function audit(page: Page, where: string, ready: string, shot?: string): P
   await page
     .waitForFunction(() => !document.querySelector("[aria-busy='true'], [data-loaded='false'], [aria-label='加载中']"), undefined, { timeout: 10_000 })
     .catch(() => undefined);
-  // Let entering animations end, so that colours are measured at rest.
+  // Let entering animations end, so that colours are measured at rest: a dialog fades in, and on
+  // a busy machine its fade can outlast any fixed pause.
   await page.waitForTimeout(400);
+  await page
+    .waitForFunction(
+      (selector) => {
+        for (let element = document.querySelector(selector); element; element = element.parentElement) {
+          if (getComputedStyle(element).opacity !== "1") return false;
+        }
+        // Endless ones (spinners, pulsing dots) never settle and do not matter here.
+        const finite = document.getAnimations().filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity);
+        return finite.every((animation) => animation.playState !== "running");
+      },
+      ready,
+      { timeout: 10_000 },
+    )
+    .catch(() => undefined);
   if (shot) await page.screenshot({ path: path.join(shotDir, `${shot}.png`) });
   const found = await auditPage(page, where);
   findings.push(...found);
