@@ -33,16 +33,21 @@ const PAGES: [path: string, ready: string][] = [
 ];
 
 let sim: RunningSimulator;
-let failedTaskId: string;
+let get: Awaited<ReturnType<typeof clusterReader>>;
 const findings: Finding[] = [];
 
 beforeAll(async () => {
   await mkdir(shotDir, { recursive: true });
   sim = await startSimulator(["--no-access-log"]);
-  const get = await clusterReader(sim);
-  const { tasks } = await get<TaskList>("/buyer/cluster/tasks?limit=200");
-  failedTaskId = tasks.find((task) => task.status === "failed" && task.buyerTaskId)!.id;
+  get = await clusterReader(sim);
 });
+
+async function newestFailedTask(): Promise<string> {
+  const { tasks } = await get<TaskList>("/buyer/cluster/tasks?status=failed&limit=200");
+  const failed = tasks.find((task) => task.status === "failed" && task.buyerTaskId);
+  expect(failed, "the demo cluster has a failed task").toBeDefined();
+  return failed!.id;
+}
 afterAll(async () => {
   await sim?.stop();
   // The full list, milder findings included, for whoever works on the next fix.
@@ -158,15 +163,23 @@ describe.each(["light", "dark"] as const)("%s theme", (theme) => {
     await auditDialog("command palette");
     await closeDialog(page);
 
-    await page.goto(`${sim.baseUrl}/tasks/live?id=${encodeURIComponent(failedTaskId)}`);
-    const drawer = page.locator("section[role='dialog']").first();
-    await drawer.getByText("执行生命周期").waitFor();
-    await auditDialog("/tasks/live · task detail");
-    await drawer.getByRole("tab", { name: "失败诊断" }).click();
-    await auditDialog("/tasks/live · task detail, diagnosis");
-    await drawer.getByRole("button", { name: "派发原因" }).click();
-    await page.getByRole("dialog", { name: /为什么是这个节点/ }).waitFor();
-    await auditDialog("/tasks/live · dispatch decision");
+    // A failed task read just now, with the cluster standing still until its drawer has been
+    // read: on a slow run the cluster would otherwise have time to dispatch it again.
+    await sim.control("POST", "/cluster", { paused: true });
+    try {
+      const failedTaskId = await newestFailedTask();
+      await page.goto(`${sim.baseUrl}/tasks/live?id=${encodeURIComponent(failedTaskId)}`);
+      const drawer = page.locator("section[role='dialog']").first();
+      await drawer.getByText("执行生命周期").waitFor();
+      await auditDialog("/tasks/live · task detail");
+      await drawer.getByRole("tab", { name: "失败诊断" }).click();
+      await auditDialog("/tasks/live · task detail, diagnosis");
+      await drawer.getByRole("button", { name: "派发原因" }).click();
+      await page.getByRole("dialog", { name: /为什么是这个节点/ }).waitFor();
+      await auditDialog("/tasks/live · dispatch decision");
+    } finally {
+      await sim.control("POST", "/cluster", { paused: false });
+    }
     expect(failingLines(found)).toEqual([]);
   }, 300_000);
 

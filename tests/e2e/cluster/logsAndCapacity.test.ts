@@ -100,8 +100,8 @@ describe("logs console", () => {
 
   test("filters by level in lower case and by keyword, marking the matches", async () => {
     await choose("级别", "warn");
-    await expect.poll(async () => (await rowLevels()).length, { timeout: 30_000 }).toBeGreaterThan(0);
-    expect(new Set((await rowLevels()).map((l) => l.toLowerCase()))).toEqual(new Set(["warn"]));
+    // The rows read before the filter stay on screen until its own answer arrives.
+    await expect.poll(async () => new Set((await rowLevels()).map((l) => l.toLowerCase())), { timeout: 30_000 }).toEqual(new Set(["warn"]));
     await choose("级别", "全部");
 
     await page.getByLabel("关键词").fill("PING");
