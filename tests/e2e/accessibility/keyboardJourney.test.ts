@@ -99,12 +99,14 @@ test("sign in, drain a node and re-dispatch a failed task with the keyboard alon
   await page.keyboard.press("Enter");
   await expect.poll(() => row.getAttribute("data-status"), { timeout: 30_000 }).toMatch(/^(draining|offline)$/);
 
-  // The live queue from the tasks group's menu. A task failed just now is among its first rows,
-  // whatever the demo cluster's own tasks did meanwhile.
+  // The live queue from the tasks group's menu. The latest task not yet running is failed first,
+  // so a failed row is among the first the queue draws whatever the demo cluster did meanwhile
+  // (a running one would fail only when the stopped clock moves again).
   await sim.control("POST", "/cluster", { paused: true });
-  const { tasks: inFlight } = await get<TaskList>("/buyer/cluster/tasks?status=running,dispatched&limit=1");
-  expect(inFlight[0], "the demo cluster has a task in flight").toBeDefined();
-  await sim.control("POST", "/cluster", { failTask: inFlight[0]!.id });
+  const { tasks: latest } = await get<TaskList>("/buyer/cluster/tasks?limit=200");
+  const waiting = latest.find((task) => task.status === "pending" || task.status === "dispatched");
+  expect(waiting, "the demo cluster has a task waiting to run").toBeDefined();
+  await sim.control("POST", "/cluster", { failTask: waiting!.id });
   await tabTo(page.locator("[data-nav-group='tasks']"), { backwards: true });
   await page.keyboard.press("Enter");
   const liveEntry = page.getByRole("menuitem", { name: "实时执行" });

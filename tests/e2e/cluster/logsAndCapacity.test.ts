@@ -157,6 +157,8 @@ describe("logs console", () => {
 
   test("scrolling up pauses following; the new-lines button and the End key resume it", async () => {
     await rows().first().waitFor();
+    // Enough lines to scroll through: on a slow run the list may still be filling after the last filter.
+    await expect.poll(() => lines().evaluate((box) => box.scrollHeight - box.clientHeight), { timeout: 30_000 }).toBeGreaterThan(300);
     await lines().hover();
     await page.mouse.wheel(0, -3_000);
     await page.getByRole("button", { name: "跟随最新" }).waitFor();
