@@ -74,17 +74,17 @@ function busyBetween(samples, from, to) {
   return { task: y.task - x.task, script: y.script - x.script };
 }
 
-async function measurePage(page, cdp, baseUrl, spec, frameBaseline) {
+async function measurePage(page, cdp, baseUrl, watched, frameBaseline) {
   const answers = [];
   const onResponse = async (response) => {
-    if (!spec.list?.test(new URL(response.url()).pathname + new URL(response.url()).search)) return;
+    if (!watched.list?.test(new URL(response.url()).pathname + new URL(response.url()).search)) return;
     const t = await page.evaluate(() => performance.now()).catch(() => null);
     const bytes = Number(response.headers()["content-length"] ?? 0);
     if (t !== null) answers.push({ t, bytes });
   };
   page.on("response", onResponse);
   try {
-    await page.goto(`${baseUrl}${spec.route}`, { waitUntil: "commit" });
+    await page.goto(`${baseUrl}${watched.route}`, { waitUntil: "commit" });
     await page.waitForFunction(() => window.__scaleProbe?.contentAt != null, null, { timeout: 60_000, polling: 100 });
     const contentAt = await page.evaluate(() => window.__scaleProbe.contentAt);
     await page.waitForTimeout(Math.max(0, contentAt + SETTLE_MS - (await page.evaluate(() => performance.now()))));
@@ -93,7 +93,7 @@ async function measurePage(page, cdp, baseUrl, spec, frameBaseline) {
 
     // Stay open until enough refreshes have been seen and each had its window, sampling the
     // counters meanwhile; a page that reads its list only when it opens stays 10 s for the baseline.
-    const stayMs = spec.everyMs ? spec.everyMs * wantedRefreshes + WINDOW_MS + 1_000 : 10_000;
+    const stayMs = watched.everyMs ? watched.everyMs * wantedRefreshes + WINDOW_MS + 1_000 : 10_000;
     const samples = [{ t: openedAt, ...opening }];
     while ((await page.evaluate(() => performance.now())) < openedAt + stayMs) {
       await page.waitForTimeout(SAMPLE_MS);
@@ -112,7 +112,7 @@ async function measurePage(page, cdp, baseUrl, spec, frameBaseline) {
     const { longTasks } = await page.evaluate(() => window.__scaleProbe);
     const longestIn = (from, to) => Math.round(Math.max(0, ...longTasks.filter((t) => t.start >= from && t.start < to).map((t) => t.duration)));
     return {
-      route: spec.route,
+      route: watched.route,
       contentMs: Math.round(contentAt),
       openingBusyMs: Math.round(opening.task),
       openingScriptMs: Math.round(opening.script),
@@ -145,8 +145,8 @@ try {
       await cdp.send("Performance.enable");
       const size = { nodes, pages: [] };
       let frameBaseline = null;
-      for (const spec of PAGES) {
-        const row = await measurePage(page, cdp, sim.baseUrl, spec, frameBaseline);
+      for (const watched of PAGES) {
+        const row = await measurePage(page, cdp, sim.baseUrl, watched, frameBaseline);
         // The first page is the empty one: its quiet cost is what every page pays for the frame.
         frameBaseline ??= row.quietBusyMsPer2s;
         size.pages.push(row);
