@@ -1,4 +1,4 @@
-import { memo, useDeferredValue } from "react";
+import { memo, useDeferredValue, useState } from "react";
 import { NotificationCard } from "./NotificationCard";
 import type { NotificationRecord } from "./types";
 
@@ -17,9 +17,12 @@ interface NotificationListProps {
 
 export function NotificationList({ notifications, onMarkRead, onDelete }: NotificationListProps) {
   const settled = useDeferredValue(notifications, NONE);
-  // Until the whole list has been drawn once, the first cards stand alone; after that a newer
-  // list replaces the one on screen whole, so the page never shrinks under the reader.
-  const shown = settled === notifications ? notifications : settled === NONE ? notifications.slice(0, FIRST_CARDS) : settled;
+  // Until the whole list has been drawn once, the first cards stand alone. After that every
+  // newer list is drawn at once (a change such as 全部已读 shows no stale card); the memoised
+  // cards keep that to the ones that changed. A new filter mounts a new list.
+  const [drawnWhole, setDrawnWhole] = useState(false);
+  if (!drawnWhole && settled === notifications) setDrawnWhole(true);
+  const shown = drawnWhole || settled === notifications ? notifications : notifications.slice(0, FIRST_CARDS);
   return (
     <div className="space-y-2" aria-label="通知列表" aria-busy={shown !== notifications || undefined}>
       {shown.map((n) => (

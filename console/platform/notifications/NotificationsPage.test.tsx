@@ -102,7 +102,7 @@ describe("NotificationsPage", { timeout: 20_000 }, () => {
     expect(lists()).toBe(before + 1);
   });
 
-  it("draws a full list to its last card, and keeps it whole while a change refreshes it", async () => {
+  it("draws a full list to its last card, and shows a change at once and whole", async () => {
     store = Array.from({ length: 100 }, (_, i) => ({ id: `m${i}`, type: "vm_event", title: `通知 ${i}`, body: "b", isRead: false, createdAt: at }));
     serve();
     renderPlatformPage(<NotificationsPage />);

@@ -29,7 +29,7 @@ export default function NotificationsPage() {
     content = <LoadErrorPanel error={list.error} title="通知加载失败" onRetry={() => void list.refetch()} />;
   else if (notifications.length === 0)
     content = <EmptyState Icon={Bell} title="暂无通知" description="新的系统消息和风险告警会在这里显示。" />;
-  else content = <NotificationList notifications={notifications} onMarkRead={markRead} onDelete={remove} />;
+  else content = <NotificationList key={`${type}|${unreadOnly}`} notifications={notifications} onMarkRead={markRead} onDelete={remove} />;
 
   return (
     <div>
