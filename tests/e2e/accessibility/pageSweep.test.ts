@@ -43,7 +43,7 @@ beforeAll(async () => {
 });
 
 async function newestFailedTask(): Promise<string> {
-  const { tasks } = await get<TaskList>("/buyer/cluster/tasks?status=failed&limit=200");
+  const { tasks } = await get<TaskList>("/buyer/cluster/tasks?limit=200");
   const failed = tasks.find((task) => task.status === "failed" && task.buyerTaskId);
   expect(failed, "the demo cluster has a failed task").toBeDefined();
   return failed!.id;
