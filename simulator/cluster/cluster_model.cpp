@@ -609,13 +609,8 @@ Outcome<std::string> ClusterModel::force_failure(const std::string& id) {
   Task& task = tasks_.at(found->second);
   if (is_finished(task.status))
     return std::unexpected(Refusal{409, "task already finished"});
-  const std::string reason = "forced failure (simulator control)";
-  if (task.status == TaskStatus::Running) {
-    task.planned_failure = reason;
-    task.planned_run_ms = now_ - *task.started_at;  // fails on the next step
-  } else {
-    finish_task(task, false, reason);
-  }
+  // Fails at once whatever the task was doing, so that a paused cluster shows it too.
+  finish_task(task, false, "forced failure (simulator control)");
   return task.id;
 }
 

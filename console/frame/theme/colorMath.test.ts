@@ -81,11 +81,24 @@ describe("text tones keep 4.5:1 on the surfaces they are drawn on", () => {
     }
   });
 
-  test.each(["primary", "secondary", "success", "warning", "danger"])("light: %s chip text on its own 20 %% tint", (name) => {
-    const colors = themeColors(palette, "light");
+  // The toolkit's tinted ("flat") chips: the text shade it takes in each mode, on a 20 % tint of
+  // the colour over the surface the chip sits on.
+  test.each([
+    ["light", "primary", "primary-600"],
+    ["light", "secondary", "secondary-600"],
+    ["light", "success", "success-700"],
+    ["light", "warning", "warning-700"],
+    ["light", "danger", "danger-600"],
+    ["dark", "primary", "primary-600"],
+    ["dark", "secondary", "secondary-600"],
+    ["dark", "success", "success"],
+    ["dark", "warning", "warning"],
+    ["dark", "danger", "danger-500"],
+  ] as const)("%s: %s chip text on its own 20 %% tint", (mode, name, text) => {
+    const colors = themeColors(palette, mode);
     for (const surface of ["content1", "content2"]) {
       const tint = mixHex(colors[name]!, colors[surface]!, 0.8);
-      expect(contrast(colors[`${name}-600`]!, tint), `${name}-600 on ${surface}`).toBeGreaterThanOrEqual(4.5);
+      expect(contrast(colors[text]!, tint), `${text} on ${surface}`).toBeGreaterThanOrEqual(4.5);
     }
   });
 });

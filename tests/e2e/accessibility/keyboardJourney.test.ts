@@ -99,13 +99,12 @@ test("sign in, drain a node and re-dispatch a failed task with the keyboard alon
   await page.keyboard.press("Enter");
   await expect.poll(() => row.getAttribute("data-status"), { timeout: 30_000 }).toMatch(/^(draining|offline)$/);
 
-  // The live queue from the tasks group's menu. The latest task not yet running is failed first,
-  // so a failed row is among the first the queue draws whatever the demo cluster did meanwhile
-  // (a running one would fail only when the stopped clock moves again).
+  // The live queue from the tasks group's menu. The latest unfinished task is failed first, so a
+  // failed row is among the first the queue draws whatever the demo cluster did meanwhile.
   await sim.control("POST", "/cluster", { paused: true });
-  const { tasks: latest } = await get<TaskList>("/buyer/cluster/tasks?limit=200");
-  const waiting = latest.find((task) => task.status === "pending" || task.status === "dispatched");
-  if (waiting) await sim.control("POST", "/cluster", { failTask: waiting.id });
+  const { tasks: latest } = await get<TaskList>("/buyer/cluster/tasks?status=pending,dispatched,running&limit=1");
+  expect(latest, "the demo cluster has a task in flight").toHaveLength(1);
+  expect(await sim.control("POST", "/cluster", { failTask: latest[0]!.id })).not.toHaveProperty("error");
   await tabTo(page.locator("[data-nav-group='tasks']"), { backwards: true });
   await page.keyboard.press("Enter");
   const liveEntry = page.getByRole("menuitem", { name: "实时执行" });

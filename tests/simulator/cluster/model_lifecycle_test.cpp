@@ -125,6 +125,26 @@ TEST(TaskLifecycle, CancelStopsUnfinishedTasksAndFreesTheirInstance) {
   }
 }
 
+TEST(TaskLifecycle, AForcedFailureEndsAnUnfinishedTaskAtOnce) {
+  ClusterModel model = busy_demo();
+  for (const TaskStatus status :
+       {TaskStatus::Pending, TaskStatus::Dispatched, TaskStatus::Running}) {
+    const Task* task = first_with(model, status);
+    ASSERT_NE(task, nullptr) << to_string(status);
+    const std::string id = task->id;
+    const std::string node_id = task->node_id;
+    const int active_before = node_id.empty() ? 0 : model.nodes().at(node_id).active_tasks();
+    ASSERT_TRUE(model.force_failure(id)) << to_string(status);
+    const Task* failed = model.find_task(id);
+    EXPECT_EQ(failed->status, TaskStatus::Failed) << to_string(status);
+    EXPECT_TRUE(failed->completed_at);
+    if (!node_id.empty()) {
+      EXPECT_EQ(model.nodes().at(node_id).active_tasks(), active_before - 1);
+    }
+  }
+  EXPECT_EQ(model.force_failure(first_with(model, TaskStatus::Completed)->id).error().status, 409);
+}
+
 TEST(TaskLifecycle, WithoutNodesTasksFailAsNoClusterNodes) {
   ClusterModel model("org-empty", "empty", 1, kStart);
   EXPECT_EQ(model.task_count(), 0U);

@@ -11,9 +11,13 @@ export function DiagnosisTab({ task }: { task: TaskRecord }) {
         <div className="flex flex-wrap items-center gap-2">
           <span className="font-medium text-danger">{category.label}</span>
           {category.action ? (
-            <Chip size="sm" variant="flat" color={category.action.tone}>
-              {`建议: ${category.action.label}`}
-            </Chip>
+            // The chip's tint is see-through: on the danger-tinted box it would lose contrast,
+            // so it sits on the drawer's own surface.
+            <span className="rounded-full bg-content1">
+              <Chip size="sm" variant="flat" color={category.action.tone}>
+                {`建议: ${category.action.label}`}
+              </Chip>
+            </span>
           ) : null}
         </div>
         <p className="mt-2 text-danger">{failureReasonText(task.failureReason)}</p>
