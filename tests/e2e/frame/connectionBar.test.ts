@@ -58,7 +58,9 @@ describe("connection bar", () => {
     sim = await startSimulator(["--no-access-log", "--jwt-secret", secret, "--port", port]);
     expect(new URL(sim.baseUrl).port).toBe(port);
     await bar().getByRole("button", { name: "立即重试" }).click({ timeout: 5_000 }).catch(() => undefined);
-    await page.getByRole("status").filter({ hasText: "已重新连接" }).waitFor({ timeout: 35_000 });
+    // Should the press fall on a probe still under way, the page's own next try comes at most
+    // 30 s after that probe ended.
+    await page.getByRole("status").filter({ hasText: "已重新连接" }).waitFor({ timeout: 45_000 });
     await page.screenshot({ path: path.join(shotDir, "connection-restored-light.png") });
     expect(await bar().count()).toBe(0);
     await expect.poll(() => page.getByText("已重新连接").count(), { timeout: 10_000 }).toBe(0);
