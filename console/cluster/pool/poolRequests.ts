@@ -1,18 +1,18 @@
 import { buildQueryString, fetchAnswerBody } from "../../frame/api";
-import type { PoolState } from "../api/types";
 import { decodePool, decodeUtilization } from "./poolDecoder";
 import { applyPoolDelta, type PackedUtilization } from "./poolDecoding";
+import type { PoolView } from "./poolView";
 
 const POOL_PATH = "/buyer/cluster/browser-pool";
 
 // The number of the decoded answer each pool state was made from.
-const answerNumber = new WeakMap<PoolState, number>();
+const answerNumber = new WeakMap<PoolView, number>();
 
 /**
- * Reads the pool and merges it into `previous` (the cached state): unchanged nodes stay the
+ * Reads the pool and merges it into `previous` (the cached view): unchanged records stay the
  * objects they were, so only the rows whose figures moved render again.
  */
-export async function loadPoolState(previous: PoolState | undefined, signal?: AbortSignal): Promise<PoolState> {
+export async function loadPoolState(previous: PoolView | undefined, signal?: AbortSignal): Promise<PoolView> {
   const body = await fetchAnswerBody(POOL_PATH, signal);
   const base = previous ? (answerNumber.get(previous) ?? null) : null;
   const delta = await decodePool(body, base);
