@@ -68,7 +68,8 @@ export default function BrowserPoolPage() {
   });
   const usage = useQuery({
     queryKey: clusterKeys.poolUtilization(UTILISATION_HOURS),
-    queryFn: ({ signal }) => loadPoolUtilization(UTILISATION_HOURS, signal),
+    queryFn: ({ signal }) =>
+      loadPoolUtilization(UTILISATION_HOURS, queryClient.getQueryData<PackedUtilization>(clusterKeys.poolUtilization(UTILISATION_HOURS)), signal),
     refetchInterval: 60_000,
     structuralSharing: false,
   });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { NodePool } from "../api/types";
-import { applyPoolDelta, nodeSamples, packUtilization, PoolDiffer } from "./poolDecoding";
+import { applyPoolDelta, nodeSamples, packUtilization, PoolDiffer, shareUtilization } from "./poolDecoding";
 import { nodeLoad, type PoolView } from "./poolView";
 
 const node = (id: string, patch: Partial<NodePool> = {}): NodePool => ({
@@ -124,6 +124,21 @@ describe("packed utilisation", () => {
     expect(nodeSamples(packed, "b")).toEqual([]);
     expect(nodeSamples(packed, "unknown")).toEqual([]);
     expect(nodeSamples(undefined, "a")).toEqual([]);
+  });
+  it("shares the ids and the unchanged samples of the history before", () => {
+    const previous = packUtilization(text);
+    const answer = JSON.parse(text) as { cluster: object[]; perNode: { nodeId: string; samples: object[] }[] };
+    answer.cluster.push({ active: 2, effective: 2, declared: 3 });
+    const next = shareUtilization(previous, packUtilization(JSON.stringify(answer)));
+    expect(next.nodeIds).toBe(previous.nodeIds);
+    expect(next.cluster).toHaveLength(2);
+    expect(next.cluster[0]).toBe(previous.cluster[0]);
+    expect(nodeSamples(next, "a")).toEqual(nodeSamples(previous, "a"));
+
+    answer.perNode.reverse();
+    const reordered = shareUtilization(next, packUtilization(JSON.stringify(answer)));
+    expect(reordered.nodeIds).toEqual(["b", "a"]);
+    expect(nodeSamples(reordered, "a")).toHaveLength(2);
   });
   it("reads an answer without samples", () => {
     expect(packUtilization("{}")).toMatchObject({ cluster: [], nodeIds: [] });

@@ -101,6 +101,18 @@ export function packUtilization(text: string): PackedUtilization {
   return { cluster: (answer.cluster ?? []).map(sample), nodeIds: perNode.map((entry) => entry.nodeId), offsets, values };
 }
 
+/**
+ * A new history sharing what it has in common with the one before: the node ids when they are
+ * the same, and the cluster's samples that did not change. The page holds the previous history
+ * beside the new one (the previous render still refers to it), so without this every minute's
+ * answer kept two copies of the ids and samples.
+ */
+export function shareUtilization(previous: PackedUtilization | undefined, next: PackedUtilization): PackedUtilization {
+  if (!previous) return next;
+  const sameIds = previous.nodeIds.length === next.nodeIds.length && previous.nodeIds.every((id, i) => id === next.nodeIds[i]);
+  return { ...next, cluster: replaceEqualDeep(previous.cluster, next.cluster), nodeIds: sameIds ? previous.nodeIds : next.nodeIds };
+}
+
 const NO_SAMPLES: readonly UtilSample[] = [];
 const unpacked = new WeakMap<PackedUtilization, { index: Map<string, number>; samples: Map<string, readonly UtilSample[]> }>();
 

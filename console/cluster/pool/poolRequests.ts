@@ -1,6 +1,6 @@
 import { buildQueryString, fetchAnswerBody } from "../../frame/api";
 import { decodePool, decodeUtilization } from "./poolDecoder";
-import { applyPoolDelta, type PackedUtilization } from "./poolDecoding";
+import { applyPoolDelta, type PackedUtilization, shareUtilization } from "./poolDecoding";
 import type { PoolView } from "./poolView";
 
 const POOL_PATH = "/buyer/cluster/browser-pool";
@@ -21,6 +21,8 @@ export async function loadPoolState(previous: PoolView | undefined, signal?: Abo
   return next;
 }
 
-export async function loadPoolUtilization(hours: number, signal?: AbortSignal): Promise<PackedUtilization> {
-  return decodeUtilization(await fetchAnswerBody(`${POOL_PATH}/utilization${buildQueryString({ hours })}`, signal));
+/** Reads the utilisation history, sharing what did not change with `previous` (the cached one). */
+export async function loadPoolUtilization(hours: number, previous: PackedUtilization | undefined, signal?: AbortSignal): Promise<PackedUtilization> {
+  const body = await fetchAnswerBody(`${POOL_PATH}/utilization${buildQueryString({ hours })}`, signal);
+  return shareUtilization(previous, await decodeUtilization(body));
 }
