@@ -40,7 +40,7 @@ function toggled(set: ReadonlySet<string>, id: string): ReadonlySet<string> {
 
 // The page's functions that outlive a render are made out here: one made in a render holds that
 // render's whole scope for as long as it is kept, the node list of that moment included (every
-// refresh makes a new one of 1,000 nodes).
+// refresh that changes a node's record makes a new one of 1,000 nodes).
 const samplesReader = (packed: PackedUtilization | undefined) => (nodeId: string) => nodeSamples(packed, nodeId);
 const loadReader = (view: PoolView | undefined) => (nodeId: string) => nodeLoad(view, nodeId);
 const toggler = (setFlipped: Dispatch<SetStateAction<ReadonlySet<string>>>) => (nodeId: string) =>

@@ -63,6 +63,7 @@ export function applyPoolDelta(previous: PoolView | undefined, delta: PoolDelta)
     byNode = shareNodesById(previous?.byNode, delta.changed.map((entry) => entry.node));
   } else {
     const before = previous.byNode;
+    // A node new to the list has no place yet; its record comes in `changed`.
     byNode = delta.order ? delta.order.map((id) => before[previous.places.get(id) ?? -1]!) : before;
     if (byNode === before && delta.changed.length > 0) byNode = before.slice();
     for (const { index, node } of delta.changed) byNode[index] = byNode[index] ? replaceEqualDeep(byNode[index], node) : node;
