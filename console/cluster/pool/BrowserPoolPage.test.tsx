@@ -155,6 +155,25 @@ describe("BrowserPoolPage", { timeout: 30_000 }, () => {
     expect(filterRenders.count).toBeGreaterThan(rendersBefore);
   });
 
+  it("follows a node's load on its pressure chip when nothing else of it moved", async () => {
+    const loads = [0.2, 0.95, 0.97, 0.5];
+    let refreshes = 0;
+    stubClusterServer((url) => {
+      if (url.pathname.endsWith("/utilization")) return { cluster: [], perNode: [] };
+      const systemLoad = loads[Math.min(refreshes, loads.length - 1)];
+      refreshes += 1;
+      return { ...STATE, byNode: [{ ...NODE, effectiveMax: 8, systemLoad, memPressure: 0.4 }] };
+    });
+    renderView(<BrowserPoolPage />, "/browser-pool");
+    await screen.findByRole("button", { name: "edge-use1-01" });
+    const summary = document.querySelector<HTMLElement>('[data-node-pool="node/1"]')!;
+    expect(summary.querySelector("[data-pressure]")).toBeNull();
+    for (const text of ["压力高 load=0.95 mem=40%", "压力高 load=0.97 mem=40%", null]) {
+      await userEvent.click(screen.getByRole("button", { name: "刷新" }));
+      await vi.waitFor(() => expect(summary.querySelector("[data-pressure]")?.textContent ?? null).toBe(text));
+    }
+  });
+
   it("shows the load error with zeroed figures, and the no-node state", async () => {
     stubClusterServer(() => new Response("", { status: 503 }));
     const first = renderView(<BrowserPoolPage />, "/browser-pool");

@@ -8,7 +8,7 @@ import { EmptyState, PageHeader, SectionCard } from "../../frame/ui";
 import { toastError, toastSuccess } from "../../frame/ui/toast";
 import { clusterApi } from "../api/clusterApi";
 import { clusterKeys } from "../api/queryKeys";
-import type { NodePool, PoolState, UtilSample } from "../api/types";
+import type { UtilSample } from "../api/types";
 import { CapacityPanel } from "./CapacityPanel";
 import { NodeFilterField } from "./NodeFilterField";
 import { NodePoolList } from "./NodePoolList";
@@ -16,10 +16,11 @@ import { PoolStats } from "./PoolStats";
 import { EMPTY_TOTALS, filterWords, nodeMatches } from "./poolRules";
 import { nodeSamples, type PackedUtilization } from "./poolDecoding";
 import { loadPoolState, loadPoolUtilization } from "./poolRequests";
+import { nodeLoad, type NodeRecord, type PoolView } from "./poolView";
 
 const UTILISATION_HOURS = 24;
 const NO_SAMPLES: readonly UtilSample[] = [];
-const NO_NODES: readonly NodePool[] = [];
+const NO_NODES: readonly NodeRecord[] = [];
 // A pool this small shows every node opened, as one screen holds them all.
 const OPEN_ALL_UP_TO = 12;
 
@@ -39,8 +40,9 @@ function toggled(set: ReadonlySet<string>, id: string): ReadonlySet<string> {
 
 // The page's functions that outlive a render are made out here: one made in a render holds that
 // render's whole scope for as long as it is kept, the node list of that moment included (every
-// refresh makes a new one of 1,000 nodes).
+// refresh that changes a node's record makes a new one of 1,000 nodes).
 const samplesReader = (packed: PackedUtilization | undefined) => (nodeId: string) => nodeSamples(packed, nodeId);
+const loadReader = (view: PoolView | undefined) => (nodeId: string) => nodeLoad(view, nodeId);
 const toggler = (setFlipped: Dispatch<SetStateAction<ReadonlySet<string>>>) => (nodeId: string) =>
   setFlipped((set) => toggled(set, nodeId));
 const instanceDestroyer = (queryClient: QueryClient) => async (nodeId: string, port: number) => {
@@ -59,14 +61,15 @@ export default function BrowserPoolPage() {
   const queryClient = useQueryClient();
   const pool = useQuery({
     queryKey: clusterKeys.browserPool(),
-    queryFn: ({ signal }) => loadPoolState(queryClient.getQueryData<PoolState>(clusterKeys.browserPool()), signal),
+    queryFn: ({ signal }) => loadPoolState(queryClient.getQueryData<PoolView>(clusterKeys.browserPool()), signal),
     refetchInterval: 3_000,
     // The answer is merged into the cached one already (unchanged nodes kept as they were).
     structuralSharing: false,
   });
   const usage = useQuery({
     queryKey: clusterKeys.poolUtilization(UTILISATION_HOURS),
-    queryFn: ({ signal }) => loadPoolUtilization(UTILISATION_HOURS, signal),
+    queryFn: ({ signal }) =>
+      loadPoolUtilization(UTILISATION_HOURS, queryClient.getQueryData<PackedUtilization>(clusterKeys.poolUtilization(UTILISATION_HOURS)), signal),
     refetchInterval: 60_000,
     structuralSharing: false,
   });
@@ -79,6 +82,7 @@ export default function BrowserPoolPage() {
   const totals = useMemo(() => ({ ...EMPTY_TOTALS, ...pool.data?.totals }), [pool.data?.totals]);
   const nodes = pool.data?.byNode ?? NO_NODES;
   const samplesOf = useMemo(() => samplesReader(usage.data), [usage.data]);
+  const loadOf = useMemo(() => loadReader(pool.data), [pool.data]);
   // Typing stays immediate; the list follows in a render that a keystroke may interrupt.
   const shownFilter = useDeferredValue(filter);
   const shown = useMemo(() => {
@@ -131,6 +135,7 @@ export default function BrowserPoolPage() {
         ) : (
           <NodePoolList
             nodes={shown}
+            loadOf={loadOf}
             samplesOf={samplesOf}
             openByDefault={nodes.length <= OPEN_ALL_UP_TO}
             flipped={flipped}

@@ -2,14 +2,15 @@ import { Button } from "@heroui/react";
 import { Layers, RefreshCw, TriangleAlert } from "lucide-react";
 import { useMemo } from "react";
 import { SectionCard } from "../../frame/ui";
-import type { NodePool, PoolTotals, UtilSample } from "../api/types";
+import type { PoolTotals, UtilSample } from "../api/types";
 import { capacitySubtitle, SEGMENTS, selfReduction } from "./poolRules";
+import type { NodeRecord } from "./poolView";
 import { Sparkline } from "./Sparkline";
 import { StackedBar } from "./StackedBar";
 
 interface CapacityPanelProps {
   totals: PoolTotals;
-  nodes: readonly NodePool[];
+  nodes: readonly NodeRecord[];
   samples: readonly UtilSample[];
   fetching: boolean;
   onRefresh: () => void;

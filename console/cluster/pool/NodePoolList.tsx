@@ -1,8 +1,9 @@
 import { defaultRangeExtractor, type Range, useVirtualizer, type Virtualizer } from "@tanstack/react-virtual";
 import { type FocusEvent, type KeyboardEvent, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
-import type { NodePool, UtilSample } from "../api/types";
+import type { UtilSample } from "../api/types";
 import { useScrolledListPlace } from "../queue/useScrolledListPlace";
 import { type DestroyInstance, NodePoolRow } from "./NodePoolRow";
+import type { NodeLoad, NodeRecord } from "./poolView";
 
 // A closed row at full width; open rows and wrapped lines are measured once drawn.
 const ROW_HEIGHT = 49;
@@ -33,7 +34,8 @@ const rangeKeeping = (focusedIndex: number | undefined) => (range: Range) => {
 };
 
 interface NodePoolListProps {
-  nodes: readonly NodePool[];
+  nodes: readonly NodeRecord[];
+  loadOf: (nodeId: string) => NodeLoad;
   samplesOf: (nodeId: string) => readonly UtilSample[];
   openByDefault: boolean;
   /** Nodes opened or closed against the default. */
@@ -49,7 +51,7 @@ interface NodePoolListProps {
  * buttons, bringing the next row into view first. Without a scrolling container (no layout, as
  * in unit tests) every row is drawn.
  */
-export function NodePoolList({ nodes, samplesOf, openByDefault, flipped, onToggle, onDestroy }: NodePoolListProps) {
+export function NodePoolList({ nodes, loadOf, samplesOf, openByDefault, flipped, onToggle, onDestroy }: NodePoolListProps) {
   const listRef = useRef<HTMLDivElement>(null);
   const { scroller, listTop } = useScrolledListPlace(listRef);
   const [focusedId, setFocusedId] = useState<string | null>(null);
@@ -113,14 +115,15 @@ export function NodePoolList({ nodes, samplesOf, openByDefault, flipped, onToggl
   };
 
   // Only an open row draws its history, so a new minute of samples leaves closed rows alone.
-  const row = (node: NodePool) => {
+  const row = (node: NodeRecord) => {
     const open = openByDefault !== flipped.has(node.nodeId);
     return (
       <NodePoolRow
         node={node}
+        load={loadOf(node.nodeId)}
         samples={open ? samplesOf(node.nodeId) : NO_SAMPLES}
         expanded={open}
-      onToggle={onToggle}
+        onToggle={onToggle}
         onDestroy={onDestroy}
       />
     );

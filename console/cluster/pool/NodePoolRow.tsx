@@ -2,25 +2,27 @@ import { Chip } from "@heroui/react";
 import { ChevronRight, Inbox } from "lucide-react";
 import { memo } from "react";
 import { EmptyState } from "../../frame/ui";
-import type { NodePool, UtilSample } from "../api/types";
+import type { UtilSample } from "../api/types";
 import { NodeStatusChip } from "../components/NodeStatusChip";
 import { toneDot } from "../components/toneClasses";
 import { InstanceTable } from "./InstanceTable";
 import { noInstancesText, pressureChip, sameNodeRow } from "./poolRules";
+import type { NodeLoad, NodeRecord } from "./poolView";
 import { Sparkline } from "./Sparkline";
 import { StackedBar } from "./StackedBar";
 
 export type DestroyInstance = (nodeId: string, port: number) => Promise<unknown>;
 
 interface NodePoolRowProps {
-  node: NodePool;
+  node: NodeRecord;
+  load: NodeLoad;
   samples: readonly UtilSample[];
   expanded: boolean;
   onToggle: (nodeId: string) => void;
   onDestroy: DestroyInstance;
 }
 
-function Figures({ node }: { node: NodePool }) {
+function Figures({ node }: { node: NodeRecord }) {
   return (
     <span className="flex min-w-0 flex-wrap items-center gap-x-2 text-xs text-default-500">
       <span className="font-mono">{node.region}</span>
@@ -34,8 +36,8 @@ function Figures({ node }: { node: NodePool }) {
 }
 
 /** Pressure, status and whether the agent answered: what warns stays on the summary line. */
-function Signals({ node }: { node: NodePool }) {
-  const pressure = pressureChip(node);
+function Signals({ node, load }: { node: NodeRecord; load: NodeLoad }) {
+  const pressure = pressureChip(node, load);
   return (
     <span className="flex shrink-0 flex-wrap items-center justify-end gap-1.5">
       {pressure ? (
@@ -79,7 +81,7 @@ const detailsId = (nodeId: string) => `pool-node-${nodeId.replace(/[^\w-]/g, "_"
  * Renders again only when what it shows changed (see sameNodeRow) or it opened or closed.
  */
 export const NodePoolRow = memo(
-  function NodePoolRow({ node, samples, expanded, onToggle, onDestroy }: NodePoolRowProps) {
+  function NodePoolRow({ node, load, samples, expanded, onToggle, onDestroy }: NodePoolRowProps) {
     return (
       <div data-node-pool={node.nodeId} data-expanded={expanded || undefined} className="border-b border-divider last:border-b-0">
         <div className="flex flex-wrap items-center gap-x-3 gap-y-1 px-3 py-2 hover:bg-default-50">
@@ -96,12 +98,12 @@ export const NodePoolRow = memo(
           </button>
           <Figures node={node} />
           <StackedBar breakdown={node.breakdown} total={node.currentInstances} className="ml-auto h-1.5 !w-24 shrink-0" />
-          <Signals node={node} />
+          <Signals node={node} load={load} />
         </div>
         {expanded ? <Details node={node} samples={samples} onDestroy={onDestroy} /> : null}
       </div>
     );
   },
   (a, b) =>
-    a.expanded === b.expanded && a.samples === b.samples && a.onToggle === b.onToggle && a.onDestroy === b.onDestroy && sameNodeRow(a.node, b.node),
+    a.expanded === b.expanded && a.samples === b.samples && a.onToggle === b.onToggle && a.onDestroy === b.onDestroy && sameNodeRow(a.node, a.load, b.node, b.load),
 );

@@ -1,6 +1,7 @@
 import { replaceEqualDeep } from "@tanstack/react-query";
-import type { NodePool, PoolState, PoolTotals, PoolUtilization, UtilSample } from "../api/types";
-import { sharePoolById } from "./sharePoolById";
+import type { PoolState, PoolTotals, PoolUtilization, UtilSample } from "../api/types";
+import type { NodeRecord, PoolView } from "./poolView";
+import { shareNodesById } from "./shareNodesById";
 
 // Turning the pool's answers into what the page keeps, in two halves: the decoding (parse, and
 // compare with the previous answer) runs in a worker where there is one, so that a refresh of a
@@ -13,21 +14,16 @@ export interface PoolDelta {
   totals: PoolTotals | undefined;
   /** The node ids in the answer's order; null when the order is the base's. */
   order: string[] | null;
-  /** Nodes that are new or changed in more than their load, at their place in the answer. */
-  changed: { index: number; node: NodePool }[];
-  /** Nodes whose load or memory pressure alone moved: place, load, pressure (NaN for none). */
+  /** Records that are new or changed, at their place in the answer. */
+  changed: { index: number; node: NodeRecord }[];
+  /** Every node's load and memory pressure, in the answer's order (see PoolView). */
   loads: Float64Array;
 }
-
-const LOAD_KEYS = new Set(["systemLoad", "memPressure"]);
-const withoutLoad = (node: NodePool) => JSON.stringify(node, function (key, value: unknown) {
-  return this === node && LOAD_KEYS.has(key) ? undefined : value;
-});
 
 /** Decodes pool answers one after another, each compared with the one before. */
 export class PoolDiffer {
   private seq = 0;
-  private last: { seq: number; order: string[]; texts: Map<string, { whole: string; rest: string }> } | undefined;
+  private last: { seq: number; order: string[]; texts: Map<string, string> } | undefined;
 
   /** `base` is the number of the answer the page holds; any other makes a full delta. */
   decode(text: string, base: number | null): PoolDelta {
@@ -35,64 +31,48 @@ export class PoolDiffer {
     const nodes = state.byNode ?? [];
     const previous = this.last !== undefined && this.last.seq === base ? this.last : undefined;
     const order = nodes.map((node) => node.nodeId);
-    const texts = new Map<string, { whole: string; rest: string }>();
+    const texts = new Map<string, string>();
     const changed: PoolDelta["changed"] = [];
-    const loads: number[] = [];
-    nodes.forEach((node, index) => {
-      const whole = JSON.stringify(node);
-      const earlier = previous?.texts.get(node.nodeId);
-      if (earlier?.whole === whole) {
-        texts.set(node.nodeId, earlier);
-        return;
-      }
-      const rest = withoutLoad(node);
-      texts.set(node.nodeId, { whole, rest });
-      if (earlier?.rest === rest) loads.push(index, node.systemLoad ?? NaN, node.memPressure ?? NaN);
-      else changed.push({ index, node });
+    const loads = new Float64Array(nodes.length * 2);
+    nodes.forEach(({ systemLoad, memPressure, ...record }, index) => {
+      loads[index * 2] = systemLoad ?? NaN;
+      loads[index * 2 + 1] = memPressure ?? NaN;
+      const recordText = JSON.stringify(record);
+      texts.set(record.nodeId, recordText);
+      if (previous?.texts.get(record.nodeId) !== recordText) changed.push({ index, node: record });
     });
     this.seq += 1;
     this.last = { seq: this.seq, order, texts };
     const sameOrder = previous !== undefined && previous.order.length === order.length && previous.order.every((id, i) => id === order[i]);
-    return { seq: this.seq, full: previous === undefined, totals: state.totals, order: sameOrder ? null : order, changed, loads: Float64Array.from(loads) };
+    return { seq: this.seq, full: previous === undefined, totals: state.totals, order: sameOrder ? null : order, changed, loads };
   }
 }
 
-function withLoad(node: NodePool, load: number, pressure: number): NodePool {
-  const next = { ...node };
-  if (Number.isNaN(load)) delete next.systemLoad;
-  else next.systemLoad = load;
-  if (Number.isNaN(pressure)) delete next.memPressure;
-  else next.memPressure = pressure;
-  return next;
-}
+const sameLoads = (a: Float64Array, b: Float64Array) => a.length === b.length && a.every((value, i) => Object.is(value, b[i]));
 
 /**
- * The pool state after a delta: unchanged nodes stay the objects they were, and so do the
- * unchanged parts of changed ones. `previous` must be the answer the delta was taken against
+ * The pool view after a delta: unchanged records stay the objects they were, and so do the
+ * unchanged parts of changed ones. `previous` must be the view the delta was taken against
  * (a full delta needs none).
  */
-export function applyPoolDelta(previous: PoolState | undefined, delta: PoolDelta): PoolState {
+export function applyPoolDelta(previous: PoolView | undefined, delta: PoolDelta): PoolView {
   const totals = previous?.totals && delta.totals ? replaceEqualDeep(previous.totals, delta.totals) : delta.totals;
+  const loads = previous && sameLoads(previous.loads, delta.loads) ? previous.loads : delta.loads;
+  let byNode: NodeRecord[];
   if (delta.full || !previous) {
-    return sharePoolById(previous, { totals, byNode: delta.changed.map((entry) => entry.node) });
-  }
-  const before = previous.byNode ?? [];
-  let byNode: NodePool[];
-  if (delta.order) {
-    const byId = new Map(before.map((node) => [node.nodeId, node]));
-    byNode = delta.order.map((id) => byId.get(id)!);
-  } else if (delta.changed.length > 0 || delta.loads.length > 0) {
-    byNode = before.slice();
+    byNode = shareNodesById(previous?.byNode, delta.changed.map((entry) => entry.node));
   } else {
-    byNode = before;
+    const before = previous.byNode;
+    // A node new to the list has no place yet; its record comes in `changed`.
+    byNode = delta.order ? delta.order.map((id) => before[previous.places.get(id) ?? -1]!) : before;
+    if (byNode === before && delta.changed.length > 0) byNode = before.slice();
+    for (const { index, node } of delta.changed) byNode[index] = byNode[index] ? replaceEqualDeep(byNode[index], node) : node;
   }
-  for (const { index, node } of delta.changed) byNode[index] = byNode[index] ? replaceEqualDeep(byNode[index], node) : node;
-  for (let i = 0; i < delta.loads.length; i += 3) {
-    const index = delta.loads[i]!;
-    byNode[index] = withLoad(byNode[index]!, delta.loads[i + 1]!, delta.loads[i + 2]!);
-  }
-  if (byNode === before && totals === previous.totals) return previous;
-  return { totals, byNode };
+  if (previous && byNode === previous.byNode && totals === previous.totals && loads === previous.loads) return previous;
+  // The places change only with the order; kept otherwise, so that the views share one map.
+  const samePlaces = previous && (byNode === previous.byNode || (!delta.full && delta.order === null));
+  const places = samePlaces ? previous.places : new Map(byNode.map((node, i) => [node.nodeId, i]));
+  return { totals, byNode, loads, places };
 }
 
 /** The utilisation history with every node's samples packed into one array of numbers. */
@@ -120,6 +100,18 @@ export function packUtilization(text: string): PackedUtilization {
     }
   });
   return { cluster: (answer.cluster ?? []).map(sample), nodeIds: perNode.map((entry) => entry.nodeId), offsets, values };
+}
+
+/**
+ * A new history sharing what it has in common with the one before: the node ids when they are
+ * the same, and the cluster's samples that did not change. The page holds the previous history
+ * beside the new one (the previous render still refers to it), so without this every minute's
+ * answer kept two copies of the ids and samples.
+ */
+export function shareUtilization(previous: PackedUtilization | undefined, next: PackedUtilization): PackedUtilization {
+  if (!previous) return next;
+  const sameIds = previous.nodeIds.length === next.nodeIds.length && previous.nodeIds.every((id, i) => id === next.nodeIds[i]);
+  return { ...next, cluster: replaceEqualDeep(previous.cluster, next.cluster), nodeIds: sameIds ? previous.nodeIds : next.nodeIds };
 }
 
 const NO_SAMPLES: readonly UtilSample[] = [];

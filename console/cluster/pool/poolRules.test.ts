@@ -52,7 +52,7 @@ describe("pressure chip (first rule that holds)", () => {
     [{ systemLoad: 0.7, memPressure: 0.7 }, undefined],
     [{}, undefined],
   ])("%j", (patch, chip) => {
-    expect(pressureChip(pool(patch))).toEqual(chip);
+    expect(pressureChip(pool(patch), patch)).toEqual(chip);
   });
 });
 
@@ -149,20 +149,22 @@ describe("node without instance rows", () => {
 });
 
 describe("whether a node's row changed", () => {
-  const base = pool({ systemLoad: 0.2, memPressure: 0.3, currentInstances: 2 });
+  const record = pool({ currentInstances: 2 });
+  const calm = { systemLoad: 0.2, memPressure: 0.3 };
   it.each([
     ["load and memory moved, no chip either way", { systemLoad: 0.4, memPressure: 0.5 }, true],
     ["load crossed into the high chip", { systemLoad: 0.95 }, false],
     ["load crossed into the moderate chip", { systemLoad: 0.75 }, false],
-    ["a figure on the line moved", { activeTasks: 1 }, false],
-    ["the agent stopped answering", { live: false }, false],
-  ])("%s", (_what, patch, same) => {
-    expect(sameNodeRow(base, { ...base, ...patch })).toBe(same);
+  ])("%s", (_what, load, same) => {
+    expect(sameNodeRow(record, calm, record, load)).toBe(same);
   });
   it("compares the high chip's figures", () => {
-    const high = pool({ systemLoad: 0.95, memPressure: 0.2 });
-    expect(sameNodeRow(high, { ...high, memPressure: 0.201 })).toBe(true);
-    expect(sameNodeRow(high, { ...high, systemLoad: 0.97 })).toBe(false);
+    const high = { systemLoad: 0.95, memPressure: 0.2 };
+    expect(sameNodeRow(record, high, record, { ...high, memPressure: 0.201 })).toBe(true);
+    expect(sameNodeRow(record, high, record, { ...high, systemLoad: 0.97 })).toBe(false);
+  });
+  it("counts a new record as a change, the cache keeping unchanged ones identical", () => {
+    expect(sameNodeRow(record, calm, { ...record, activeTasks: 1 }, calm)).toBe(false);
   });
 });
 

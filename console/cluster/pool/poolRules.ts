@@ -1,5 +1,6 @@
 import type { Tone } from "../../frame/ui";
-import type { InstanceProgress, NodePool, PoolBreakdown, PoolTotals, UtilSample } from "../api/types";
+import type { InstanceProgress, PoolBreakdown, PoolTotals, UtilSample } from "../api/types";
+import type { NodeLoad, NodeRecord } from "./poolView";
 
 // What the browser-pool view derives from the pool state.
 
@@ -28,15 +29,15 @@ export function utilisation(active: number, effective: number): { percent: numbe
 }
 
 /** Nodes carrying less than declared, and by how many instances in all. */
-export function selfReduction(nodes: readonly NodePool[]): { nodes: number; instances: number } {
+export function selfReduction(nodes: readonly NodeRecord[]): { nodes: number; instances: number } {
   const shrunk = nodes.filter((n) => n.effectiveMax < n.declaredMax);
   return { nodes: shrunk.length, instances: shrunk.reduce((sum, n) => sum + (n.declaredMax - n.effectiveMax), 0) };
 }
 
 /** The first pressure rule that holds, or none. */
-export function pressureChip(node: NodePool): { tone: Tone; text: string } | undefined {
-  const load = node.systemLoad ?? 0;
-  const mem = node.memPressure ?? 0;
+export function pressureChip(node: NodeRecord, { systemLoad, memPressure }: NodeLoad): { tone: Tone; text: string } | undefined {
+  const load = systemLoad ?? 0;
+  const mem = memPressure ?? 0;
   if (node.effectiveMax < node.declaredMax) {
     return { tone: "warning", text: `自降中 ${node.effectiveMax}/${node.declaredMax}` };
   }
@@ -119,7 +120,7 @@ export function sparklineGeometry(samples: readonly UtilSample[]): SparklineGeom
 }
 
 /** What a node without instance rows says about it. */
-export function noInstancesText(node: NodePool): { title: string; description: string } {
+export function noInstancesText(node: NodeRecord): { title: string; description: string } {
   if (!node.live) {
     return {
       title: "agent 不可达 — 仅显示估算",
@@ -136,23 +137,17 @@ export function noInstancesText(node: NodePool): { title: string; description: s
 }
 
 /**
- * Whether two records of one node draw the same row. Load and memory pressure move on almost
- * every refresh but show only through the pressure chip, so a change in them alone that leaves
- * the chip as it was does not count. Nested objects are compared by identity: the cached pool
- * keeps unchanged ones identical (see sharePoolById).
+ * Whether a node's row draws the same with another record and load. Load and memory pressure
+ * show only through the pressure chip, so a move in them that leaves the chip as it was does not
+ * count. Records are compared by identity: the cached pool keeps unchanged ones identical (see
+ * shareNodesById).
  */
-export function sameNodeRow(a: NodePool, b: NodePool): boolean {
-  if (a === b) return true;
-  const keys = new Set([...Object.keys(a), ...Object.keys(b)]) as Set<keyof NodePool>;
-  for (const key of keys) {
-    if (key === "systemLoad" || key === "memPressure") continue;
-    if (a[key] !== b[key]) return false;
-  }
-  return pressureChip(a)?.text === pressureChip(b)?.text;
+export function sameNodeRow(a: NodeRecord, aLoad: NodeLoad, b: NodeRecord, bLoad: NodeLoad): boolean {
+  return a === b && pressureChip(a, aLoad)?.text === pressureChip(b, bLoad)?.text;
 }
 
 /** Whether a node's name, id, region or machine type holds every word of the filter (any case). */
-export function nodeMatches(node: NodePool, words: readonly string[]): boolean {
+export function nodeMatches(node: NodeRecord, words: readonly string[]): boolean {
   if (words.length === 0) return true;
   const text = `${node.nodeName} ${node.nodeId} ${node.region} ${node.instanceType ?? ""}`.toLowerCase();
   return words.every((word) => text.includes(word));
