@@ -105,6 +105,29 @@ describe("LiveQueuePage", () => {
     expect(screen.getByText("最近 5 分钟 · 4")).toBeInTheDocument();
   });
 
+  it("keeps the keyboard focus on its task when a new list moves it, and each row shows the task now at its place", async () => {
+    let tasks = TASKS;
+    stubClusterServer(() => ({ tasks }));
+    const view = renderView(<LiveQueuePage />, "/tasks/live");
+    await screen.findByText("task-fai");
+    act(() => row("task-completed-0003").focus());
+
+    tasks = [{ id: "task-pending-0005", type: "price-watch", status: "pending", createdAt: now }, ...TASKS];
+    act(() => stream.handler({ type: "task.dispatched", data: {} }));
+    await screen.findByText("task-pen");
+    await waitFor(() => expect(screen.getByText("已同步")).toBeInTheDocument());
+    expect(document.activeElement).toBe(row("task-completed-0003"));
+    expect(within(row("task-pending-0005")).getAllByRole("button").map((b) => b.getAttribute("aria-label"))).toEqual([
+      "task-pen 复制任务 ID",
+      "为什么这个节点?",
+      "取消",
+    ]);
+    expect(within(row("task-failed-0001")).getByText("无在线集群节点")).toBeInTheDocument();
+
+    await userEvent.keyboard("{Enter}");
+    expect(view.location()).toBe("/tasks/live?id=task-completed-0003");
+  });
+
   it("a malformed record costs nothing but its own fields: the other rows and the counts stay", async () => {
     const malformed = { id: 42, type: "constructor", status: "__proto__", createdAt: { at: 1 }, attempt: "2", nodeId: ["n"], marketplace: 7 };
     serve([...TASKS, malformed, null] as unknown as TaskRecord[]);

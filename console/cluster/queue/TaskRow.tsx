@@ -1,4 +1,4 @@
-import { ArrowRight, Ban, HelpCircle, RotateCcw } from "lucide-react";
+import { Ban, HelpCircle, RotateCcw } from "lucide-react";
 import type { KeyboardEvent, MouseEvent, ReactNode } from "react";
 import type { TaskRecord } from "../api/types";
 import { CopyButton } from "../components/CopyButton";
@@ -90,7 +90,10 @@ export function TaskRow({ task, actions }: TaskRowProps) {
       <span title={account.tooltip} className="max-w-32 shrink-0 truncate text-default-600">
         {account.text}
       </span>
-      <ArrowRight className="size-3 shrink-0 text-default-400" aria-hidden />
+      {/* A character, not an icon: under a burst every list brings new rows into view. */}
+      <span className="shrink-0 text-default-400" aria-hidden>
+        →
+      </span>
       <span title={node.tooltip} className="max-w-28 shrink-0 truncate text-default-600">
         {node.text}
       </span>
