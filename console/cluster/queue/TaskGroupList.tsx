@@ -81,6 +81,7 @@ function WindowedGroups({ groups, actions }: { groups: AgeGroup[]; actions: Task
   const listRef = useRef<HTMLDivElement>(null);
   const { scroller, listTop } = useScrolledListPlace(listRef);
   const [focusedId, setFocusedId] = useState<string | null>(null);
+  const [focusInside, setFocusInside] = useState(false);
   const flat = useMemo(() => flattenGroups(groups), [groups]);
 
   const focusedIndex = focusedId === null ? undefined : flat.indexOfTask.get(focusedId);
@@ -118,7 +119,7 @@ function WindowedGroups({ groups, actions }: { groups: AgeGroup[]; actions: Task
   // The keys of the last committed list: the focused task's is kept from one list to the next.
   const committedKeys = useRef(new Map<string, string>());
   const focusedKey = focusedId === null ? undefined : committedKeys.current.get(focusedId);
-  const keys = rowKeys(drawnTasks, focusedId === null || focusedKey === undefined ? undefined : { id: focusedId, key: focusedKey });
+  const keys = rowKeys(drawnTasks, focusedId === null || focusedKey === undefined ? undefined : { id: focusedId, key: focusedKey }, focusInside);
   useLayoutEffect(() => {
     committedKeys.current = keys;
   });
@@ -126,10 +127,16 @@ function WindowedGroups({ groups, actions }: { groups: AgeGroup[]; actions: Task
   const onFocus = (event: FocusEvent) => {
     const row = (event.target as HTMLElement).closest<HTMLElement>("[data-task-id]");
     if (row) setFocusedId(row.dataset["taskId"] ?? null);
+    setFocusInside(true);
+  };
+  // The window losing the focus leaves it on the row, to come back to.
+  const onBlur = (event: FocusEvent) => {
+    if (event.relatedTarget === null && !document.hasFocus()) return;
+    if (!listRef.current?.contains(event.relatedTarget as Node | null)) setFocusInside(false);
   };
 
   return (
-    <div ref={listRef} onFocus={onFocus}>
+    <div ref={listRef} onFocus={onFocus} onBlur={onBlur}>
       {windows.map((group) => (
         <section key={group.heading} aria-label={group.heading}>
           <h2
