@@ -105,6 +105,66 @@ describe("LiveQueuePage", () => {
     expect(screen.getByText("最近 5 分钟 · 4")).toBeInTheDocument();
   });
 
+  it("keeps the focused row, unmoved, with its task when a new list moves the task down", async () => {
+    let tasks = TASKS;
+    stubClusterServer(() => ({ tasks }));
+    const view = renderView(<LiveQueuePage />, "/tasks/live");
+    await screen.findByText("task-fai");
+    const focused = row("task-completed-0003");
+    act(() => focused.focus());
+    // Browsers drop the focus from an element that is moved, so the focused row must stay put.
+    const removed: Node[] = [];
+    const observer = new MutationObserver((records) => records.forEach((record) => removed.push(...record.removedNodes)));
+    observer.observe(document.body, { childList: true, subtree: true });
+
+    tasks = [{ id: "task-pending-0005", type: "price-watch", status: "pending", createdAt: now }, ...TASKS];
+    act(() => stream.handler({ type: "task.dispatched", data: {} }));
+    await screen.findByText("task-pen");
+    await waitFor(() => expect(screen.getByText("已同步")).toBeInTheDocument());
+    observer.disconnect();
+    expect(removed).not.toContain(focused);
+    expect(row("task-completed-0003")).toBe(focused);
+    expect(document.activeElement).toBe(focused);
+    expect(within(row("task-pending-0005")).getAllByRole("button").map((b) => b.getAttribute("aria-label"))).toEqual([
+      "task-pen 复制任务 ID",
+      "为什么这个节点?",
+      "取消",
+    ]);
+    expect(within(row("task-failed-0001")).getByText("无在线集群节点")).toBeInTheDocument();
+
+    await userEvent.keyboard("{Enter}");
+    expect(view.location()).toBe("/tasks/live?id=task-completed-0003");
+  });
+
+  it("writes a new list into the rows already drawn, each row showing the task now at its place", async () => {
+    let tasks = TASKS;
+    stubClusterServer(() => ({ tasks }));
+    renderView(<LiveQueuePage />, "/tasks/live");
+    await screen.findByText("task-fai");
+    const rowChanges: Node[] = [];
+    const observer = new MutationObserver((records) =>
+      records.forEach((record) => rowChanges.push(...[...record.addedNodes, ...record.removedNodes].filter((node) => node instanceof HTMLElement && node.dataset["taskId"]))),
+    );
+    observer.observe(document.body, { childList: true, subtree: true });
+
+    tasks = [{ id: "task-pending-0005", type: "price-watch", status: "pending", createdAt: now }, ...TASKS.slice(0, 3)];
+    act(() => stream.handler({ type: "task.dispatched", data: {} }));
+    await screen.findByText("task-pen");
+    observer.disconnect();
+    expect(rowChanges).toEqual([]);
+    const shown = [...document.querySelectorAll<HTMLElement>("[data-task-id]")].map((el) => [
+      el.dataset["taskId"],
+      within(el).getByRole("button", { name: /复制任务 ID/ }).textContent,
+      within(el).queryByRole("button", { name: "取消" }) !== null,
+    ]);
+    expect(shown).toEqual([
+      ["task-pending-0005", "task-pen", true],
+      ["task-failed-0001", "task-fai", false],
+      ["task-dispatched-0002", "task-dis", true],
+      ["task-completed-0003", "task-com", false],
+    ]);
+  });
+
   it("a malformed record costs nothing but its own fields: the other rows and the counts stay", async () => {
     const malformed = { id: 42, type: "constructor", status: "__proto__", createdAt: { at: 1 }, attempt: "2", nodeId: ["n"], marketplace: 7 };
     serve([...TASKS, malformed, null] as unknown as TaskRecord[]);

@@ -1,9 +1,10 @@
 import { Skeleton } from "@heroui/react";
 import { defaultRangeExtractor, type Range, useVirtualizer } from "@tanstack/react-virtual";
 import { Inbox } from "lucide-react";
-import { type FocusEvent, memo, useCallback, useMemo, useRef, useState } from "react";
+import { type FocusEvent, memo, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { EmptyState, RecordBoundary, UNREADABLE_RECORD } from "../../frame/ui";
 import type { TaskRecord } from "../api/types";
+import { rowKeys } from "./rowKeys";
 import { useScrolledListPlace } from "./useScrolledListPlace";
 import { flattenGroups, limitDrawnTasks, windowGroups } from "./taskListWindow";
 import type { AgeGroup } from "./taskGrouping";
@@ -11,9 +12,10 @@ import { TASK_ROW_HEIGHT, TaskRow, type TaskRowActions } from "./TaskRow";
 import { useRowsPerFrame } from "./useRowsPerFrame";
 
 const HEADING_HEIGHT = 25;
-// Rows drawn beyond each edge of the view: keyboard focus and quick scrolling land on rows
-// that are already there.
-const OVERSCAN = 10;
+// Rows drawn beyond each edge of the view, so that quick scrolling lands on rows that are
+// already there (the focused row is kept drawn anyway). Few: under a burst of events every
+// list brings new tasks to the top and all the rows drawn are built anew.
+const OVERSCAN = 4;
 // Rows a freshly opened list draws in its first frame, and how many more in each next one.
 const FIRST_FRAME_ROWS = 6;
 const ROWS_PER_FRAME = 8;
@@ -53,9 +55,9 @@ export const TaskGroupList = memo(function TaskGroupList({ loading, tasks, group
 });
 
 /**
- * A row with its own error boundary. It renders again only when its task record changes: the
- * cached list keeps unchanged records identical between fetches (see shareTasksById), and the
- * actions are stable.
+ * A row with its own error boundary. It renders again only when the task drawn in it changes:
+ * the cached list keeps unchanged records identical between fetches (see shareTasksById), and
+ * the actions are stable.
  */
 const QueueRow = memo(function QueueRow({ task, actions }: { task: TaskRecord; actions: TaskRowActions }) {
   return (
@@ -79,6 +81,7 @@ function WindowedGroups({ groups, actions }: { groups: AgeGroup[]; actions: Task
   const listRef = useRef<HTMLDivElement>(null);
   const { scroller, listTop } = useScrolledListPlace(listRef);
   const [focusedId, setFocusedId] = useState<string | null>(null);
+  const [focusInside, setFocusInside] = useState(false);
   const flat = useMemo(() => flattenGroups(groups), [groups]);
 
   const focusedIndex = focusedId === null ? undefined : flat.indexOfTask.get(focusedId);
@@ -112,14 +115,28 @@ function WindowedGroups({ groups, actions }: { groups: AgeGroup[]; actions: Task
     drawn = limitDrawnTasks(inWindow, flat.headings, virtualizer.range?.startIndex ?? 0, rowLimit, focusedIndex);
   }
   const windows = windowGroups(groups, drawn);
+  const drawnTasks = windows.flatMap((group) => group.parts.flatMap((part) => (part.kind === "task" ? [{ id: part.task.id, index: part.index }] : [])));
+  // The keys of the last committed list: the focused task's is kept from one list to the next.
+  const committedKeys = useRef(new Map<string, string>());
+  const focusedKey = focusedId === null ? undefined : committedKeys.current.get(focusedId);
+  const keys = rowKeys(drawnTasks, focusedId === null || focusedKey === undefined ? undefined : { id: focusedId, key: focusedKey }, focusInside);
+  useLayoutEffect(() => {
+    committedKeys.current = keys;
+  });
 
   const onFocus = (event: FocusEvent) => {
     const row = (event.target as HTMLElement).closest<HTMLElement>("[data-task-id]");
     if (row) setFocusedId(row.dataset["taskId"] ?? null);
+    setFocusInside(true);
+  };
+  // The window losing the focus leaves it on the row, to come back to.
+  const onBlur = (event: FocusEvent) => {
+    if (event.relatedTarget === null && !document.hasFocus()) return;
+    if (!listRef.current?.contains(event.relatedTarget as Node | null)) setFocusInside(false);
   };
 
   return (
-    <div ref={listRef} onFocus={onFocus}>
+    <div ref={listRef} onFocus={onFocus} onBlur={onBlur}>
       {windows.map((group) => (
         <section key={group.heading} aria-label={group.heading}>
           <h2
@@ -131,7 +148,7 @@ function WindowedGroups({ groups, actions }: { groups: AgeGroup[]; actions: Task
           </h2>
           {group.parts.map((part) =>
             part.kind === "task" ? (
-              <QueueRow key={part.task.id} task={part.task} actions={actions} />
+              <QueueRow key={keys.get(part.task.id)} task={part.task} actions={actions} />
             ) : (
               <div key={`gap:${part.from}`} aria-hidden style={{ height: part.rows * TASK_ROW_HEIGHT }} />
             ),

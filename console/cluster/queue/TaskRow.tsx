@@ -1,4 +1,4 @@
-import { ArrowRight, Ban, HelpCircle, RotateCcw } from "lucide-react";
+import { Ban, HelpCircle, RotateCcw } from "lucide-react";
 import type { KeyboardEvent, MouseEvent, ReactNode } from "react";
 import type { TaskRecord } from "../api/types";
 import { CopyButton } from "../components/CopyButton";
@@ -62,7 +62,9 @@ export function TaskRow({ task, actions }: TaskRowProps) {
   };
 
   // A focusable group rather than a button: a button may not hold the copy and action buttons,
-  // while a group may, and Enter still opens the task from the row itself.
+  // while a group may, and Enter still opens the task from the row itself. The row's size does
+  // not depend on its content (contain-strict), so a new task written into it lays out and
+  // paints only the row.
   return (
     <div
       role="group"
@@ -73,7 +75,7 @@ export function TaskRow({ task, actions }: TaskRowProps) {
       data-status={task.status}
       onClick={() => actions.open(task)}
       onKeyDown={onKeyDown}
-      className="group relative flex h-9 cursor-pointer items-center gap-2 border-b border-divider pl-3 pr-2 text-xs hover:bg-default-100"
+      className="group relative flex h-9 cursor-pointer [contain:strict] items-center gap-2 border-b border-divider pl-3 pr-2 text-xs hover:bg-default-100"
     >
       <span className={`absolute inset-y-0 left-0 w-0.5 ${status.barClass}`} aria-hidden />
       <span className="w-16 shrink-0 font-mono tabular-nums text-default-500">{formatClock(rowTime(task), "--:--:--")}</span>
@@ -90,7 +92,10 @@ export function TaskRow({ task, actions }: TaskRowProps) {
       <span title={account.tooltip} className="max-w-32 shrink-0 truncate text-default-600">
         {account.text}
       </span>
-      <ArrowRight className="size-3 shrink-0 text-default-400" aria-hidden />
+      {/* A character, not an icon: under a burst every list brings new rows into view. */}
+      <span className="shrink-0 text-default-400" aria-hidden>
+        →
+      </span>
       <span title={node.tooltip} className="max-w-28 shrink-0 truncate text-default-600">
         {node.text}
       </span>

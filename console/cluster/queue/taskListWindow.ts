@@ -27,7 +27,7 @@ export function flattenGroups(groups: readonly AgeGroup[]): FlatTaskList {
 }
 
 /** A task drawn in the page, or a run of tasks left out and stood in for by their height. */
-export type GroupPart = { kind: "task"; task: TaskRecord } | { kind: "gap"; rows: number; from: number };
+export type GroupPart = { kind: "task"; task: TaskRecord; index: number } | { kind: "gap"; rows: number; from: number };
 
 export interface GroupWindow {
   heading: string;
@@ -49,7 +49,7 @@ export function windowGroups(groups: readonly AgeGroup[], drawn: ReadonlySet<num
     for (const task of group.tasks) {
       if (drawn === undefined || drawn.has(index)) {
         gap = undefined;
-        parts.push({ kind: "task", task });
+        parts.push({ kind: "task", task, index });
       } else if (gap) {
         gap.rows += 1;
       } else {

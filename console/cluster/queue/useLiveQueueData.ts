@@ -15,10 +15,12 @@ import { groupByAge } from "./taskGrouping";
 const REFRESH_MS = 30_000;
 const MAIN_LIMIT = 200;
 const COUNT_LIMIT = 500;
-// Under a burst of events the lists are re-read at most this often; a single event
-// after a quiet spell is still re-read at once.
-const MAIN_MIN_INTERVAL_MS = 500;
-const COUNT_MIN_INTERVAL_MS = 1_000;
+// A single event after a quiet spell re-reads the lists at once; under a burst they are re-read
+// half a second apart, then less and less often, down to these widest gaps. Every read under a
+// burst draws the rows in view anew (the newest tasks are all new), so each one skipped is a
+// frame's worth of row building saved. The counts are fresh for 5 s anyway.
+const MAIN_GAPS = { first: 500, widest: 2_000 };
+const COUNT_GAPS = { first: 1_000, widest: 5_000 };
 
 /**
  * Events do not restart a list that is failing: a restart would begin its retries anew, so
@@ -56,10 +58,10 @@ export function useLiveQueueData(filter: TaskFilterKey) {
       // also restarts here, as each event-driven fetch begins.
       newEvents.reset();
       return queryClient.invalidateQueries({ queryKey: clusterKeys.timelineAll(), predicate: notFailing });
-    }, MAIN_MIN_INTERVAL_MS);
+    }, MAIN_GAPS);
     const countRefetch = createCoalescedRefetch(
       () => queryClient.invalidateQueries({ queryKey: clusterKeys.timelineCounts(), predicate: notFailing }),
-      COUNT_MIN_INTERVAL_MS,
+      COUNT_GAPS,
     );
     refetchers.current = { main: mainRefetch.request, counts: countRefetch.request };
     return () => {
