@@ -94,6 +94,8 @@ describe("NodesPage", { timeout: 30_000 }, () => {
 
     await userEvent.keyboard("{Escape}");
     await vi.waitFor(() => expect(view.location()).toBe("/nodes?region=us-west-2&status=offline"));
+    // The page takes the keyboard again once the drawer has gone, not while it slides out.
+    await vi.waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
     await userEvent.clear(screen.getByLabelText("区域筛选"));
     await vi.waitFor(() => expect(view.location()).toBe("/nodes?status=offline"));
     await userEvent.click(within(row("edge-online")).getByText("edge-online"));
