@@ -12,6 +12,16 @@ function controllableRun() {
   return { run, finishLatest };
 }
 
+/** A run that finishes at once and notes the (fake) time of each start. */
+function timedRun() {
+  const starts: number[] = [];
+  const run = vi.fn(() => {
+    starts.push(Date.now());
+    return Promise.resolve();
+  });
+  return { run, starts };
+}
+
 describe("createCoalescedRefetch", () => {
   beforeEach(() => {
     vi.useFakeTimers();
@@ -38,11 +48,7 @@ describe("createCoalescedRefetch", () => {
   });
 
   it("widens the gap between runs under a steady stream of signals, up to the widest", async () => {
-    const starts: number[] = [];
-    const run = vi.fn(() => {
-      starts.push(Date.now());
-      return Promise.resolve();
-    });
+    const { run, starts } = timedRun();
     const began = Date.now();
     const refetch = createCoalescedRefetch(run, { first: 500, widest: 2_000 });
     // 50 signals a second for ten seconds.
@@ -54,11 +60,7 @@ describe("createCoalescedRefetch", () => {
   });
 
   it("runs a lone signal after a quiet spell at once, with the gap back at its first width", async () => {
-    const starts: number[] = [];
-    const run = vi.fn(() => {
-      starts.push(Date.now());
-      return Promise.resolve();
-    });
+    const { run, starts } = timedRun();
     const refetch = createCoalescedRefetch(run, { first: 500, widest: 2_000 });
     for (let i = 0; i < 200; i += 1) {
       refetch.request();
@@ -76,11 +78,7 @@ describe("createCoalescedRefetch", () => {
   });
 
   it("starts a run when a signal arrives late in a wide gap, not only at its end", async () => {
-    const starts: number[] = [];
-    const run = vi.fn(() => {
-      starts.push(Date.now());
-      return Promise.resolve();
-    });
+    const { run, starts } = timedRun();
     const began = Date.now();
     const refetch = createCoalescedRefetch(run, { first: 500, widest: 2_000 });
     refetch.request();
