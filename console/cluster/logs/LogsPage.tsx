@@ -18,7 +18,7 @@ const NO_NODES: ClusterNode[] = [];
 const QUERY = ["node", "level", "component", "keyword"] as const;
 
 export default function LogsPage() {
-  const nodes = useAllNodes().data?.nodes ?? NO_NODES;
+  const nodes = useAllNodes().data ?? NO_NODES;
 
   const [query, setQuery] = useViewQuery(QUERY);
   const nodeId = query.node || null;

@@ -17,7 +17,7 @@ export default function RegionsPage() {
         title="区域偏好"
         description="多区域容量分布与健康度 · JP→ap-northeast / US→us-east 路由策略(ADR-012)"
       />
-      <RegionCapacityPanel nodes={nodes.data?.nodes} error={nodes.error} onRetry={() => void nodes.refetch()} />
+      <RegionCapacityPanel nodes={nodes.data} error={nodes.error} onRetry={() => void nodes.refetch()} />
       <PreferredRegionsPanel config={config.data} version={config.dataUpdatedAt} loading={config.isPending} />
       <RoutingTablePanel />
     </div>

@@ -3,8 +3,10 @@ import { useEffect, useMemo, useReducer } from "react";
 import { clusterApi } from "../../cluster/api/clusterApi";
 import { clusterKeys } from "../../cluster/api/queryKeys";
 import { asVmList } from "../../cluster/fleet/vmList";
-import { useBuyerApi, useBuyerApiWithOps } from "../api";
+import { allNodesSource } from "../../cluster/nodes/useAllNodes";
+import { useBuyerApi } from "../api";
 import { hasAnyScope } from "../auth/sessionStore";
+import { loadRecordList } from "../recordLists/loadRecordList";
 import { BINARY_MANIFEST_KEY, cachedEntities } from "./cacheIndex";
 import type { IndexedEntry } from "./paletteEntries";
 
@@ -16,7 +18,6 @@ import type { IndexedEntry } from "./paletteEntries";
  */
 export function useCachedEntities(): IndexedEntry[] {
   const queryClient = useQueryClient();
-  const { buyerApi } = useBuyerApiWithOps();
   const api = useBuyerApi();
   const [version, cacheChanged] = useReducer((n: number) => n + 1, 0);
 
@@ -34,12 +35,16 @@ export function useCachedEntities(): IndexedEntry[] {
       void queryClient.prefetchQuery({ queryKey: BINARY_MANIFEST_KEY, queryFn: () => api.get("/platform/browser-binaries") });
     }
     if (!hasAnyScope("buyer:cluster:read")) return;
-    void queryClient.prefetchQuery({ queryKey: clusterKeys.nodesAll(), queryFn: () => buyerApi.listClusterNodes() });
+    void queryClient.prefetchQuery({
+      queryKey: clusterKeys.nodesAll(),
+      queryFn: ({ signal }) => loadRecordList(allNodesSource(api, signal), queryClient.getQueryData<unknown[]>(clusterKeys.nodesAll())),
+      structuralSharing: false,
+    });
     void queryClient.prefetchQuery({
       queryKey: clusterKeys.vmFleet(),
       queryFn: async ({ signal }) => asVmList(await clusterApi.listVmFleet({ signal })),
     });
-  }, [queryClient, buyerApi, api]);
+  }, [queryClient, api]);
 
   // Each answer is indexed once (see cacheIndex); this only merges the lists.
   // eslint-disable-next-line react-hooks/exhaustive-deps

@@ -48,7 +48,8 @@ describe("large tables", () => {
     const last = page.locator("tr[data-node-id]:focus");
     await expect.poll(() => last.getAttribute("aria-rowindex")).toBe(await table.getAttribute("aria-rowcount"));
     const lastId = await focusedNode();
-    expect(await table.locator(`tr[data-node-id]`).first().getAttribute("aria-rowindex")).not.toBe("2");
+    // The view follows the focus to the end: the rows at the top are no longer drawn.
+    await expect.poll(() => table.locator(`tr[data-node-id]`).first().getAttribute("aria-rowindex")).not.toBe("2");
 
     await page.keyboard.press("Enter");
     const drawer = page.getByRole("dialog", { name: /节点详情/ });
