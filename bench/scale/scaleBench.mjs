@@ -23,6 +23,7 @@ import { chromium } from "playwright-core";
 import { signInAsDemoAdmin } from "../lib/signIn.mjs";
 import { repoRoot, startSimulator } from "../lib/simulator.mjs";
 import { consolePages } from "./consolePages.mjs";
+import { typeIntoFilter } from "./filterTyping.mjs";
 import { installPageProbe, summariseBlocking } from "./pageProbe.mjs";
 import { processUsage, usageBetween } from "./simulatorUsage.mjs";
 
@@ -87,7 +88,21 @@ async function measurePage(page, cdp, api, baseUrl, route, simPid) {
   await page.waitForTimeout(Math.max(0, openedAt - nowInPage));
   const busyBefore = await mainThreadMs(cdp);
   Object.assign(api, { answers: 0, bytes: 0, counting: true });
-  await page.waitForTimeout(openMs);
+  // A quarter of the way in, the operator types into the page's filter, if it has one.
+  const typingAt = Date.now() + openMs / 4;
+  const stayedUntil = Date.now() + openMs;
+  await page.waitForTimeout(openMs / 4);
+  const typedFilter = await typeIntoFilter({
+    focus: async (name) => {
+      const field = page.locator("main").getByLabel(name, { exact: true });
+      if ((await field.count()) === 0) return false;
+      await field.first().focus();
+      return true;
+    },
+    press: (key) => page.keyboard.press(key),
+    read: () => page.evaluate(() => (document.activeElement)?.value ?? null),
+  });
+  await page.waitForTimeout(Math.max(0, stayedUntil - Date.now()));
   const busyAfter = await mainThreadMs(cdp);
   api.counting = false;
   const probe = await page.evaluate(() => ({ ...window.__scaleProbe, now: performance.now(), dom: document.getElementsByTagName("*").length }));
@@ -102,6 +117,9 @@ async function measurePage(page, cdp, api, baseUrl, route, simPid) {
     longTaskTotalMs: opening.totalMs + open.totalMs,
     openLongTaskMs: open.totalMs,
     domElements: probe.dom,
+    // The filter typed into while open ({ name, typed }, from typingAtMs after the navigation), or null.
+    typedFilter,
+    typingAtMs: typedFilter ? Math.round(typingAt - startedAt) : null,
     // While open: main-thread busy milliseconds per second (all tasks, script, layout and
     // style), and the API answers that arrived (count and bytes).
     openBusyMsPerSecond: {

@@ -21,6 +21,7 @@ import { scratchEnvironment } from "../../tests/e2e/desktop/desktop-fixture.mjs"
 import { WebDriverSession, waitFor } from "../../tests/e2e/desktop/webdriver.mjs";
 import { repoRoot } from "../lib/simulator.mjs";
 import { consolePages } from "./consolePages.mjs";
+import { typeIntoFilter } from "./filterTyping.mjs";
 import { installPageProbe, mergeGaps, summariseBlocking } from "./pageProbe.mjs";
 import { processUsage, usageBetween } from "./simulatorUsage.mjs";
 
@@ -107,6 +108,12 @@ async function signIn(page) {
   throw new Error("could not sign in through the form");
 }
 
+// The page's text field of that accessible name (its aria-label or its label element), or null.
+const FIND_FILTER = `const name = arguments[0];
+  return [...document.querySelectorAll("main input")].find((input) => input.getAttribute("aria-label") === name
+    || [...(input.labels ?? [])].some((label) => label.textContent.trim() === name)) ?? null;`;
+const WEBDRIVER_KEYS = { Backspace: "\uE003" };
+
 const injectProbe = `(${installPageProbe.toString()})(); return performance.now();`;
 
 async function measurePage(page, route, simPid) {
@@ -118,7 +125,23 @@ async function measurePage(page, route, simPid) {
   await waitFor("the page's content", () => page.execute("return window.__scaleProbe.contentAt;"), 30_000, 50).catch(() => undefined);
   const contentAt = await page.execute("return window.__scaleProbe.contentAt;");
   const openedAt = (contentAt ?? probeFrom + 30_000) + SETTLE_MS;
-  await sleep(Math.max(0, openedAt - (await page.execute("return performance.now();"))) + openMs);
+  await sleep(Math.max(0, openedAt - (await page.execute("return performance.now();"))));
+  // A quarter of the way in, the operator types into the page's filter, if it has one.
+  const stayedUntil = Date.now() + openMs;
+  await sleep(openMs / 4);
+  const typingAt = Date.now();
+  let field = null;
+  const typedFilter = await typeIntoFilter({
+    focus: async (name) => {
+      const found = await page.execute(FIND_FILTER, name);
+      field = found ? Object.values(found)[0] : null;
+      return field !== null;
+    },
+    // Element Send Keys gives the field the focus first, as a click would.
+    press: (key) => page.command("POST", `/element/${field}/value`, { text: WEBDRIVER_KEYS[key] ?? key }),
+    read: () => page.command("GET", `/element/${field}/property/value`),
+  });
+  await sleep(Math.max(0, stayedUntil - Date.now()));
   const probe = await page.execute("return { gaps: window.__scaleProbe.gaps, now: performance.now(), dom: document.getElementsByTagName('*').length };");
   const simAfter = processUsage(simPid);
   const gaps = mergeGaps(probe.gaps);
@@ -140,6 +163,9 @@ async function measurePage(page, route, simPid) {
       open: summariseBlocking(messageGaps, openedAt, probe.now).longestMs,
     },
     domElements: probe.dom,
+    // The filter typed into while open ({ name, typed }, from typingAtMs after the navigation), or null.
+    typedFilter,
+    typingAtMs: typedFilter ? Math.round(typingAt - startedAt) : null,
     worst: [...opening.worst, ...open.worst].sort((a, b) => b[1] - a[1]).slice(0, 3),
     simulator: usageBetween(simBefore, simAfter, (Date.now() - startedAt) / 1000),
   };
