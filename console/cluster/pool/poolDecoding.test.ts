@@ -2,23 +2,9 @@ import { describe, expect, it } from "vitest";
 import type { NodePool } from "../api/types";
 import { applyPoolDelta, nodeSamples, packUtilization, PoolDiffer, shareUtilization } from "./poolDecoding";
 import { nodeLoad, type PoolView } from "./poolView";
+import { testPoolNode } from "../testing/poolNode";
 
-const node = (id: string, patch: Partial<NodePool> = {}): NodePool => ({
-  nodeId: id,
-  nodeName: `edge-${id}`,
-  region: "us-east-1",
-  status: "online",
-  live: true,
-  activeTasks: 1,
-  currentInstances: 1,
-  effectiveMax: 4,
-  declaredMax: 4,
-  systemLoad: 0.2,
-  memPressure: 0.3,
-  breakdown: { busy: 1, ready: 0, starting: 0, crashed: 0, reaping: 0 },
-  instances: [{ port: 9222, status: "busy", tasksCompleted: 1, tasksFailed: 0, restarts: 0 }],
-  ...patch,
-});
+const node = testPoolNode;
 const TOTALS = { active: 1, current: 1, effective: 4, declared: 4, safe: 3, ready: 0, busy: 1, starting: 0, crashed: 0, reaping: 0 };
 const answer = (...byNode: NodePool[]) => JSON.stringify({ totals: TOTALS, byNode });
 // The view's nodes with their loads put back, to compare with the answer.

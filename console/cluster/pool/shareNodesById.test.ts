@@ -1,21 +1,13 @@
 import { describe, expect, it } from "vitest";
 import type { NodeRecord } from "./poolView";
 import { shareNodesById } from "./shareNodesById";
+import { testPoolNode } from "../testing/poolNode";
 
-const node = (id: string, patch: Partial<NodeRecord> = {}): NodeRecord => ({
-  nodeId: id,
-  nodeName: `edge-${id}`,
-  region: "us-east-1",
-  status: "online",
-  live: true,
-  activeTasks: 1,
-  currentInstances: 1,
-  effectiveMax: 4,
-  declaredMax: 4,
-  breakdown: { busy: 1, ready: 0, starting: 0, crashed: 0, reaping: 0 },
-  instances: [{ port: 9222, status: "busy", tasksCompleted: 1, tasksFailed: 0, restarts: 0 }],
-  ...patch,
-});
+// The records as the page keeps them: without load and memory pressure.
+const node = (id: string, patch: Partial<NodeRecord> = {}): NodeRecord => {
+  const { systemLoad: _load, memPressure: _pressure, ...record } = testPoolNode(id, patch);
+  return record;
+};
 // A fresh answer is parsed anew: equal content, new objects.
 const refetched = (nodes: readonly NodeRecord[]): NodeRecord[] => JSON.parse(JSON.stringify(nodes)) as NodeRecord[];
 
